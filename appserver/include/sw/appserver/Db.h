@@ -1,0 +1,87 @@
+#pragma once
+// The application server's database layer: one interface over an embedded SQLite file and a shared PostgreSQL
+// database. Statements take "?" placeholders bound to variants, so no value is ever spliced into SQL text by
+// this layer; results come back as typed columns of variants.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sw/core/Variant.h"
+
+namespace sw::appserver {
+
+// The kind of value a result column holds, as the backend reports it. Text dates are text here; the caller
+// that knows better (the class dictionary) converts them.
+enum class DbColumnType : std::uint8_t { Integer, Float, Text, Blob, Boolean, Null };
+
+struct DbColumn {
+  std::string name;
+  DbColumnType type = DbColumnType::Text;
+};
+
+struct DbResult {
+  std::vector<DbColumn> columns;
+  std::vector<std::vector<Variant>>
+      rows;                   // Null for SQL NULL; Int64, Double, Text, Boolean or ByteArray otherwise
+  std::int64_t affected = 0;  // rows changed by an INSERT, UPDATE or DELETE
+  // Index of a column by name, without regard to case; -1 when absent.
+  int ColumnIndex(std::string_view name) const;
+};
+
+enum class DbDialect : std::uint8_t { Sqlite, Postgres };
+
+// One connection. Not shared between threads: every worker opens its own.
+class DbConnection {
+ public:
+  virtual ~DbConnection() = default;
+  virtual DbDialect Dialect() const = 0;
+  // Runs one statement with its parameters. Throws sw::Error with the backend's message on failure.
+  virtual DbResult Execute(std::string_view sql, const std::vector<Variant>& params = {}) = 0;
+  // Runs a script of several statements without parameters (schema creation).
+  virtual void ExecuteScript(std::string_view sql) = 0;
+  // Upper bound on the time of one statement; 0 = none.
+  virtual void SetStatementTimeout(std::chrono::milliseconds timeout) = 0;
+  // Whether the connection still works (PostgreSQL connections may be dropped by the server).
+  virtual bool IsHealthy() = 0;
+
+  void Begin();
+  void Commit();
+  void Rollback();
+};
+
+// Makes connections to one database. Thread-safe: workers call Connect concurrently.
+class DbConnector {
+ public:
+  virtual ~DbConnector() = default;
+  virtual DbDialect Dialect() const = 0;
+  virtual std::unique_ptr<DbConnection> Connect() = 0;
+  // The location without any password, for logs.
+  virtual std::string Describe() const = 0;
+};
+
+// "sqlite:FILE" (also "sqlite://FILE" and ":memory:" is refused as it cannot be shared) or "postgresql://..."
+// / "postgres://..." / a libpq "key=value" string prefixed with "postgresql:". Throws sw::Error on anything
+// else.
+std::unique_ptr<DbConnector> OpenDbConnector(const std::string& url);
+
+// Rewrites "?" placeholders as PostgreSQL's $1, $2, ...; a "?" inside quotes or a "--" comment stays.
+std::string PostgresPlaceholders(std::string_view sql);
+
+// A transaction that rolls back unless committed.
+class DbTransaction {
+ public:
+  explicit DbTransaction(DbConnection& db);
+  ~DbTransaction();
+  DbTransaction(const DbTransaction&) = delete;
+  DbTransaction& operator=(const DbTransaction&) = delete;
+  void Commit();
+
+ private:
+  DbConnection& db_;
+  bool done_ = false;
+};
+
+}  // namespace sw::appserver
