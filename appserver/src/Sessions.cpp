@@ -1,0 +1,116 @@
+#include "sw/appserver/Sessions.h"
+
+#include "sw/appserver/PasswordHash.h"
+#include "sw/core/DateTime.h"
+#include "sw/core/Error.h"
+#include "sw/core/Format.h"
+#include "sw/core/Text.h"
+
+namespace sw::appserver {
+namespace {
+
+constexpr auto kRecheck = std::chrono::seconds(5);
+
+std::string NowText() {
+  return FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseLoginId(const std::string& text) {
+  std::string t = Trim(text);
+  if (!t.empty() && t[0] == '@') t.erase(0, 1);
+  if (t.empty() || t[0] == '$') return std::nullopt;
+  return TryStrToInt64(t);
+}
+
+Session SessionStore::Login(DbConnection& db, const std::string& userCode, const std::string& password,
+                            const std::string& position) {
+  const auto r = db.Execute(
+      "SELECT UserId, UserCode, UserName, OrgCode, PassHash, IsLimited, IsActive FROM tUsrUser WHERE "
+      "UserCode = ?",
+      {Variant(Trim(userCode))});
+  if (r.rows.empty() || !VerifyPassword(password, r.rows[0][4].IsNull() ? "" : r.rows[0][4].ToString())) {
+    throw Error(kLoginBadUser);
+  }
+  const auto& u = r.rows[0];
+  if (u[6].IsNull() || u[6].ToString() != "1") throw Error(kLoginInactive);
+  Session s;
+  s.userId = u[0].ToInt64();
+  s.userCode = u[1].ToString();
+  s.userName = u[2].IsNull() ? "" : u[2].ToString();
+  s.orgCode = u[3].IsNull() ? "" : u[3].ToString();
+  if (!u[5].IsNull() && u[5].ToString() == "1") {
+    const auto pos = db.Execute("SELECT 1 FROM tUsrLoginPos WHERE UserID = ? AND LoginPos = ?",
+                                {Variant(s.userId), Variant(Trim(position))});
+    if (pos.rows.empty()) throw Error(kLoginBadPosition + Trim(position));
+  }
+  s.loginId = nextLoginId_(db);
+  const std::string now = NowText();
+  db.Execute(
+      "INSERT INTO tSysOnline (LoginId, UserId, UserCode, UserName, OrgCode, LoginPos, LoginTime, LastTime, "
+      "IsOnline, CallCount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1', 0)",
+      {Variant(s.loginId), Variant(s.userId), Variant(s.userCode), Variant(s.userName), Variant(s.orgCode),
+       Variant(Trim(position)), Variant(now), Variant(now)});
+  std::lock_guard<std::mutex> lock(mutex_);
+  cache_[s.loginId] = {s, std::chrono::steady_clock::now(), 0};
+  return s;
+}
+
+std::optional<Session> SessionStore::Find(DbConnection& db, const std::string& loginIdText) {
+  const auto id = ParseLoginId(loginIdText);
+  if (!id) return std::nullopt;
+  const auto now = std::chrono::steady_clock::now();
+  std::int64_t calls = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = cache_.find(*id); it != cache_.end()) {
+      ++it->second.pendingCalls;
+      if (now - it->second.checked < kRecheck) return it->second.session;
+      calls = it->second.pendingCalls;
+      it->second.pendingCalls = 0;
+      it->second.checked = now;
+    } else {
+      calls = 1;
+    }
+  }
+  // Not cached or due for a check: read the row, and record the calls made since the last check.
+  const auto r = db.Execute(
+      "SELECT UserId, UserCode, UserName, OrgCode FROM tSysOnline WHERE LoginId = ? AND IsOnline = '1'",
+      {Variant(*id)});
+  if (r.rows.empty()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cache_.erase(*id);
+    return std::nullopt;
+  }
+  Session s;
+  s.loginId = *id;
+  s.userId = r.rows[0][0].ToInt64();
+  s.userCode = r.rows[0][1].IsNull() ? "" : r.rows[0][1].ToString();
+  s.userName = r.rows[0][2].IsNull() ? "" : r.rows[0][2].ToString();
+  s.orgCode = r.rows[0][3].IsNull() ? "" : r.rows[0][3].ToString();
+  try {
+    db.Execute("UPDATE tSysOnline SET LastTime = ?, CallCount = COALESCE(CallCount, 0) + ? WHERE LoginId = ?",
+               {Variant(NowText()), Variant(calls), Variant(*id)});
+  } catch (const Error&) {
+    // The statistics are a courtesy; a busy database must not refuse the call.
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto& c = cache_[*id];
+  c.session = s;
+  c.checked = now;
+  return s;
+}
+
+bool SessionStore::Logout(DbConnection& db, std::int64_t loginId) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cache_.erase(loginId);
+  }
+  return db.Execute(
+               "UPDATE tSysOnline SET IsOnline = '0', LogoutTime = ? WHERE LoginId = ? AND IsOnline = '1'",
+               {Variant(NowText()), Variant(loginId)})
+             .affected > 0;
+}
+
+}  // namespace sw::appserver
