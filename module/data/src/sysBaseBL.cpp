@@ -279,23 +279,23 @@ bool TSysClassEntity::Search(const std::string& fieldList, const std::string& co
     std::string where = condition;
     if (!FixedWhere.empty()) where = where.empty() ? FixedWhere : "(" + where + ") AND (" + FixedWhere + ")";
     TranslateWhere(where);
-    Variant data;
+    TSearchReply reply;
     {
       RequestScope request(*this);
-      Server().SearchClassData(request.Description(), fieldList, data, passThrough, TranslatedWhere);
+      reply = Server().SearchClassData(request.Description(), fieldList, passThrough, TranslatedWhere);
     }
     if (timing) {
       for (std::size_t i = 0; i < ServerTimes.size(); ++i)
-        ServerTimes[i] = Elapsed(SearchBegin, SearchTimes[i]);
-      RecordTotal = data.IsBytes() ? data.AsBytes().High() : -1;
-      PacketSize = SearchCount;
+        ServerTimes[i] = Elapsed(SearchBegin, reply.Times[i]);
+      RecordTotal = reply.Packet.IsBytes() ? reply.Packet.AsBytes().High() : -1;
+      PacketSize = reply.Count;
       ReplyTime = Elapsed(SearchBegin, Now());
     }
-    const bool loaded = SetClassData(data);
+    const bool loaded = SetClassData(reply.Packet);
     if (timing)
       LoadTime = Elapsed(SearchBegin, Now());
     else
-      RecordTotal = SearchCount;
+      RecordTotal = reply.Count;
     return loaded;
   } catch (...) {
     if (ClassID() == kLogQueryClassId) {

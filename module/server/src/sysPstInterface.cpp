@@ -12,8 +12,13 @@
 
 namespace sw {
 
-std::array<TDateTime, 7> SearchTimes{};
-std::int32_t SearchCount = 0;
+namespace {
+// Count and time stamps of the last search reply (its packet is the caller's alone).
+TSearchReply lastSearch{Variant(), 0, {}};
+}  // namespace
+
+std::array<TDateTime, 7>& SearchTimes = lastSearch.Times;
+std::int32_t& SearchCount = lastSearch.Count;
 IAppServerIntf* AppServerIntf = nullptr;
 
 // ---- Remote objects ----
@@ -125,36 +130,39 @@ void TAppServerInterface::ReadClassData(const Variant& classDesc, std::string_vi
   data = UnzipPacketPerSwitch(RaiseTextReply(reply));
 }
 
-void TAppServerInterface::SearchClassData(const Variant& classDesc, std::string_view fieldList, Variant& data,
-                                          std::string_view addWhere, std::string_view extra) {
+TSearchReply TAppServerInterface::SearchClassData(const Variant& classDesc, std::string_view fieldList,
+                                                  std::string_view addWhere, std::string_view extra) {
   const bool timing = fieldList == kSearchTimingMode;
   std::string login = GetCurLoginID();
   if (!timing) login = "@" + login;
   auto icomm = GetIcommIntf();
   Variant reply =
       icomm->Call(rcSearchClassData, {login, ZipPacketPerSwitch(classDesc), fieldList, addWhere, extra});
-  SearchTimes[5] = Now();
+  TSearchReply result;
+  result.Times[5] = Now();
+  SearchTimes[5] = result.Times[5];
   RaiseTextReply(reply);
   if (timing) {
     if (!reply.IsArray() || reply.AsArray().items.size() < 6)
       throw Error("The server's timing reply to SearchClassData is not an array of six elements");
     const std::vector<Variant>& items = reply.AsArray().items;
-    SearchCount = items[0].IsBytes() ? items[0].AsBytes().High() : -1;
-    data = UnzipPacketPerSwitch(items[0]);
-    SearchTimes[6] = Now();
-    for (std::size_t i = 0; i < 5; ++i) SearchTimes[i] = items[i + 1].ToDateTime();
-    return;
-  }
-  if (reply.IsArray()) {
+    result.Count = items[0].IsBytes() ? items[0].AsBytes().High() : -1;
+    result.Packet = UnzipPacketPerSwitch(items[0]);
+    result.Times[6] = Now();
+    for (std::size_t i = 0; i < 5; ++i) result.Times[i] = items[i + 1].ToDateTime();
+  } else if (reply.IsArray()) {
     const std::vector<Variant>& items = reply.AsArray().items;
     if (items.size() < 2)
       throw Error("The server's reply to SearchClassData is an array of fewer than two elements");
-    data = UnzipPacketPerSwitch(items[0]);
-    SearchCount = items[1].ToInt32();
+    result.Packet = UnzipPacketPerSwitch(items[0]);
+    result.Count = items[1].ToInt32();
   } else {
-    data = UnzipPacketPerSwitch(reply);
-    SearchCount = -1;
+    result.Packet = UnzipPacketPerSwitch(reply);
+    result.Count = -1;
   }
+  lastSearch.Count = result.Count;
+  if (timing) lastSearch.Times = result.Times;  // a normal reply brings only time stamp 5
+  return result;
 }
 
 bool TAppServerInterface::SaveClassData(const Variant& classDesc, const Variant& delta,

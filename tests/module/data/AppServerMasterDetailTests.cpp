@@ -40,9 +40,9 @@ class SaveRecorder : public IAppServerIntf {
   void ReadClassData(const Variant& classDesc, std::string_view condition, Variant& data) override {
     next_.ReadClassData(classDesc, condition, data);
   }
-  void SearchClassData(const Variant& classDesc, std::string_view fieldList, Variant& data,
-                       std::string_view addWhere, std::string_view extra) override {
-    next_.SearchClassData(classDesc, fieldList, data, addWhere, extra);
+  TSearchReply SearchClassData(const Variant& classDesc, std::string_view fieldList,
+                               std::string_view addWhere, std::string_view extra) override {
+    return next_.SearchClassData(classDesc, fieldList, addWhere, extra);
   }
   bool SaveClassData(const Variant& classDesc, const Variant& delta, std::string_view text) override {
     ++singleSaves;

@@ -82,7 +82,7 @@ TEST_F(CatalogueTest, ArgumentsArriveInOrderWithTheirTypes) {
        {"L-1", kDesc, "UserID=7"},
        {false, false, false}},
       {"SearchClassData",
-       [&] { Intf().SearchClassData(kDesc, "UserID,UserName", data, "IsActive='0' ", "x"); },
+       [&] { data = Intf().SearchClassData(kDesc, "UserID,UserName", "IsActive='0' ", "x").Packet; },
        "Icomm",
        rcSearchClassData,
        {"@L-1", kDesc, "UserID,UserName", "IsActive='0' ", "x"},
@@ -189,7 +189,7 @@ TEST_F(CatalogueTest, TextInPlaceOfAResultRaisesExactlyThatText) {
       {"GetClassDesc", rcGetClassDesc, [&](Variant& d) { Intf().GetClassDesc(2002, 0, d); }},
       {"ReadClassData", rcReadClassData, [&](Variant& d) { Intf().ReadClassData(kDesc, "", d); }},
       {"SearchClassData", rcSearchClassData,
-       [&](Variant& d) { Intf().SearchClassData(kDesc, "A", d, "", ""); }},
+       [&](Variant& d) { d = Intf().SearchClassData(kDesc, "A", "", "").Packet; }},
       {"SaveClassData", rcSaveClassData, [&](Variant&) { Intf().SaveClassData(kDesc, kDelta, ""); }},
       {"SaveMasterDetailData", rcSaveMasterDetailData,
        [&](Variant&) { Intf().SaveMasterDetailData(Variant::Array({kDesc}), Variant::Array({kDelta}), ""); }},
@@ -292,40 +292,44 @@ TEST_F(CatalogueTest, SearchRepliesInBothModes) {
   const Variant packet = Packet();
   SetStringByName("DataZipStyle", "1");
   const Variant zipped = CompressPacket(packet);
-  Variant data;
 
   server.Reply("Icomm", rcSearchClassData, zipped);
-  Intf().SearchClassData(kDesc, "A", data, "", "");
+  TSearchReply reply = Intf().SearchClassData(kDesc, "A", "", "");
+  EXPECT_EQ(reply.Count, -1);
+  EXPECT_EQ(reply.Packet, packet);
   EXPECT_EQ(SearchCount, -1);
-  EXPECT_EQ(data, packet);
 
   server.Reply("Icomm", rcSearchClassData, Variant::Array({zipped, Variant(std::int32_t{57})}));
-  Intf().SearchClassData(kDesc, "A", data, "", "");
+  reply = Intf().SearchClassData(kDesc, "A", "", "");
+  EXPECT_EQ(reply.Count, 57);
+  EXPECT_EQ(reply.Packet, packet);
   EXPECT_EQ(SearchCount, 57);
-  EXPECT_EQ(data, packet);
   EXPECT_EQ(server.CallsOf(rcSearchClassData).back().args[0], Variant("@L-1"));
 
   std::vector<Variant> timing = {zipped};
   for (int i = 1; i <= 5; ++i) timing.push_back(Variant::Date(45000.0 + i / 10.0));
   server.Reply("Icomm", rcSearchClassData, Variant::Array(timing));
   TDateTime before = Now();
-  Intf().SearchClassData(kDesc, kSearchTimingMode, data, "", "");
+  reply = Intf().SearchClassData(kDesc, kSearchTimingMode, "", "");
   EXPECT_EQ(server.CallsOf(rcSearchClassData).back().args[0], Variant("L-1"));
   EXPECT_EQ(server.CallsOf(rcSearchClassData).back().args[2], Variant("@TIME@"));
-  EXPECT_EQ(SearchCount, zipped.AsBytes().High());
-  EXPECT_EQ(data, packet);
-  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(SearchTimes[i], 45000.0 + (i + 1) / 10.0);
-  EXPECT_GE(SearchTimes[5], before);
-  EXPECT_GE(SearchTimes[6], SearchTimes[5]);
+  EXPECT_EQ(reply.Count, zipped.AsBytes().High());
+  EXPECT_EQ(reply.Packet, packet);
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(reply.Times[i], 45000.0 + (i + 1) / 10.0);
+  EXPECT_GE(reply.Times[5], before);
+  EXPECT_GE(reply.Times[6], reply.Times[5]);
+  // The catalogue's globals show the same statistics.
+  EXPECT_EQ(SearchCount, reply.Count);
+  EXPECT_EQ(SearchTimes, reply.Times);
 
   // The arrival time is taken before the error check; a reply of the wrong shape is an error, not a crash.
   SearchTimes[5] = 0;
   server.Reply("Icomm", rcSearchClassData, Variant("查询超时"));
-  EXPECT_THROW(Intf().SearchClassData(kDesc, "A", data, "", ""), Error);
+  EXPECT_THROW(Intf().SearchClassData(kDesc, "A", "", ""), Error);
   EXPECT_GT(SearchTimes[5], 0);
   server.Reply("Icomm", rcSearchClassData, Variant::Array({zipped}));
-  EXPECT_THROW(Intf().SearchClassData(kDesc, kSearchTimingMode, data, "", ""), Error);
-  EXPECT_THROW(Intf().SearchClassData(kDesc, "A", data, "", ""), Error);
+  EXPECT_THROW(Intf().SearchClassData(kDesc, kSearchTimingMode, "", ""), Error);
+  EXPECT_THROW(Intf().SearchClassData(kDesc, "A", "", ""), Error);
 }
 
 TEST_F(CatalogueTest, TableQueriesGoOutEncipheredAndComeBackDecompressed) {

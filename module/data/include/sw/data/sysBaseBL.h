@@ -20,19 +20,15 @@
 
 #include "sw/core/DateTime.h"
 #include "sw/core/Variant.h"
+#include "sw/data/TranslateWhere.h"
 #include "sw/data/USysDict.h"
 #include "sw/dataset/ClientDataSet.h"
 
 namespace sw {
 
-// The SQL literal of a value of a data type: types 1-10, 21-24 and 26 give the trimmed value between single
-// quotes, a quote inside it doubled; any other type gives the value as it is, or "0" when it is empty. The
-// one place where the entity layer writes values into SQL.
-std::string Literal(int dataType, std::string_view text);
-
-// Replaces the session placeholders "SYSTEM.ORGCODE" ... "SYSTEM.ORGTYPE" (any letter case, every occurrence)
-// by the session's current values: "SYSTEM.USERID" by the bare user number, every other one by a quoted
-// literal (quotes inside the value doubled). Only the values that occur are read from the session.
+// SubstituteSessionValues of TranslateWhere.h with the session's current values: "SYSTEM.USERID" by the
+// bare user number (which must be a number), every other one by a quoted literal (quotes inside the value
+// doubled). Only the values that occur are read from the session.
 std::string SubstituteSessionValues(std::string_view text);
 
 // The fixed messages of the entity layer.
@@ -172,7 +168,9 @@ class TSysClassEntity : public TClientDataSet {
   // The entries of an enumeration property ("code-name") and, when `codes` is given, their codes.
   virtual void GetPickList(TSysPropDesc& prop, std::vector<std::string>& list,
                            std::vector<std::string>* codes);
-  // Rewrites a condition written with captions and display values into TranslatedWhere.
+  // Rewrites a condition written with captions and display values into TranslatedWhere (the translation of
+  // TranslateWhere.h with this entity's FindProp, article look-up and name look-ups on the server). A quote
+  // or square bracket left open raises sw::Error.
   virtual void TranslateWhere(const std::string& condition);
   // The property's RefCondition with "&CURRTABLE&" and the bracketed field names and captions of the bound
   // properties replaced by their current values.
@@ -219,8 +217,6 @@ class TSysClassEntity : public TClientDataSet {
   bool SetClassData(const Variant& packet);
   // The condition the property's look-ups use: its expanded Condition and its expanded RefCondition.
   std::string LookupCondition(TSysPropDesc& prop);
-  // The literal of one value token of TranslateWhere: `rawToken` as written (quotes removed), for LastField.
-  std::string ValueLiteral(const std::string& rawToken);
   // Article look-up of the value rule: the article code of a PLU, bar code or cargo number, found by the
   // article search of the class's first article look-up property; false when none is found or the class has
   // no such property.
@@ -251,8 +247,6 @@ class TSysClassEntity : public TClientDataSet {
   // Request preparation: expands the conditions, returns the description to send; `Restore` puts the
   // conditions and the header back.
   class RequestScope;
-  void Tokenize(const std::string& condition, std::vector<std::string>& tokens) const;
-  void TokenStep(const std::string& token, std::string& out, int& previousKind);
 
   std::unique_ptr<TSysClassDesc> classDesc_;
   // Set while Post runs the data set's post with the checks; the plain posts of select mode, of nested

@@ -39,14 +39,25 @@ bool PacketZipOn();
 Variant ZipPacketPerSwitch(const Variant& packet);
 Variant UnzipPacketPerSwitch(const Variant& packet);
 
-// ---- Statistics of the last search ----
+// ---- The reply of a search ----
 
-// Seven time stamps: 0 to 4 from the server in timing mode, 5 when the reply arrived, 6 after it was
-// unpacked.
-extern std::array<TDateTime, 7> SearchTimes;
-// The row count the server reported for the last normal search (-1 when it did not say), or in timing mode
-// the high bound of the compressed reply packet.
-extern std::int32_t SearchCount;
+// What a search call hands back: the data packet (decompressed per switch), the count and the seven time
+// stamps.
+struct TSearchReply {
+  Variant Packet;
+  // The row count the server reported for a normal search (-1 when it did not say), or in timing mode the
+  // high bound of the compressed reply packet.
+  std::int32_t Count = -1;
+  // 0 to 4 from the server in timing mode, 5 when the reply arrived, 6 after it was unpacked (0 when not
+  // set).
+  std::array<TDateTime, 7> Times{};
+};
+
+// The statistics of the last search call, as the names the remote call catalogue gives them: views of the
+// count and time stamps of the last reply (time stamp 5 is set as soon as a reply arrives, even when it turns
+// out to be an error text). Every search overwrites them; readers take the reply SearchClassData returns.
+extern std::array<TDateTime, 7>& SearchTimes;
+extern std::int32_t& SearchCount;
 
 // ---- The client-side server interface ----
 
@@ -61,10 +72,10 @@ class IAppServerIntf {
   virtual void GetClassDesc(std::int32_t classId, std::uint8_t language, Variant& data) = 0;
   // 4. The rows of a class that satisfy a condition.
   virtual void ReadClassData(const Variant& classDesc, std::string_view condition, Variant& data) = 0;
-  // 5. A search: field list (or kSearchTimingMode), additional condition and extra text; sets SearchTimes and
-  // SearchCount.
-  virtual void SearchClassData(const Variant& classDesc, std::string_view fieldList, Variant& data,
-                               std::string_view addWhere, std::string_view extra) = 0;
+  // 5. A search: field list (or kSearchTimingMode), additional condition and extra text; returns the packet
+  // with the count and time stamps of the reply.
+  virtual TSearchReply SearchClassData(const Variant& classDesc, std::string_view fieldList,
+                                       std::string_view addWhere, std::string_view extra) = 0;
   // 6. Saves a delta; true exactly when the server answers 1.
   virtual bool SaveClassData(const Variant& classDesc, const Variant& delta, std::string_view text) = 0;
   // 7. Saves a master-detail tree: arrays of description packets and delta packets with equal bounds.
@@ -82,8 +93,8 @@ class TAppServerInterface : public IAppServerIntf {
   std::int64_t GetNewID(std::int32_t classId, std::int32_t propId) override;
   void GetClassDesc(std::int32_t classId, std::uint8_t language, Variant& data) override;
   void ReadClassData(const Variant& classDesc, std::string_view condition, Variant& data) override;
-  void SearchClassData(const Variant& classDesc, std::string_view fieldList, Variant& data,
-                       std::string_view addWhere, std::string_view extra) override;
+  TSearchReply SearchClassData(const Variant& classDesc, std::string_view fieldList,
+                               std::string_view addWhere, std::string_view extra) override;
   bool SaveClassData(const Variant& classDesc, const Variant& delta, std::string_view text) override;
   bool SaveMasterDetailData(const Variant& classDescs, const Variant& deltas, std::string_view text) override;
   void GetSessionValue(std::string_view name, std::string& value) override;
