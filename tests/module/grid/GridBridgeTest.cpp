@@ -100,7 +100,7 @@ TEST_F(GridBridgeTest, DialogAnswersAreAppliedAndTheAddOnIsUnloadedAfterEachCall
   ::setenv("SW_STUB_REPLY", "x|UserCode|ZHANG|0|1", 1);
   EXPECT_TRUE(ShowLocate(grid));
   EXPECT_EQ(ds.FieldByName("UserCode").AsString(), "zhangsan");
-  ::setenv("SW_STUB_REPLY", "001|UserCode > m", 1);
+  ::setenv("SW_STUB_REPLY", "001|UserCode < m", 1);
   EXPECT_FALSE(ShowFilter(grid));  // always false
   EXPECT_EQ(ds.RecordCount(), 1);
   // The functions that take the application object let the add-on restore it; the layout ones do not.
@@ -129,7 +129,7 @@ TEST_F(GridBridgeTest, LayoutsAndExportsPassTheirArguments) {
 TEST_F(GridBridgeTest, MissingLibraryOrFunctionIsShownAndAFailingCallIsSilent) {
   // A function the add-on lacks.
   ExportRtf(grid, (dir_ / "a.rtf").string());
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error:函数连接错误！"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"error:函数连接错误！"}));
   EXPECT_FALSE(IsLoaded(SW_TEST_ADDON));
   // A function that fails: nothing shown, no restore, false where there is a result.
   sink.Clear();
@@ -146,7 +146,7 @@ TEST_F(GridBridgeTest, MissingLibraryOrFunctionIsShownAndAFailingCallIsSilent) {
   EXPECT_FALSE(ShowColumns(grid, "k", "u"));
   EXPECT_FALSE(ShowLocate(grid));
   EXPECT_EQ(Shown(),
-            (std::vector<std::string>{"Error:DLL文件打开失败，请查找！", "Error:DLL文件打开失败，请查找！"}));
+            (std::vector<std::string>{"error:DLL文件打开失败，请查找！", "error:DLL文件打开失败，请查找！"}));
   // Without an open data set the dialogs are not even asked for.
   sink.Clear();
   ds.Close();
@@ -170,7 +170,7 @@ TEST_F(GridBridgeTest, ReportManagerIsRetriedAfterAFailedLoadAndKeptAfterASucces
   TReportManagerRef report = std::make_shared<StandingReport>();
   const IReportManager* before = report.get();
   GetReportManager(report);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error:文件 libprintdesk.so 打开失败。"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"error:文件 libprintdesk.so 打开失败。"}));
   EXPECT_EQ(report.get(), before);  // left as it was
   // The library appears: the next call loads it.
   fs::copy_file(SW_TEST_ADDON, file);
@@ -200,7 +200,7 @@ TEST_F(GridBridgeTest, ReportManagerWithoutCreateReportIsForgotten) {
   fs::copy_file(SW_TEST_ADDON, file);
   GetReportManager(report);
   EXPECT_NE(report, nullptr);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error:无法从 libprintdesk.so 中获取函数 CreateReport。"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"error:无法从 libprintdesk.so 中获取函数 CreateReport。"}));
   report.reset();
 }
 

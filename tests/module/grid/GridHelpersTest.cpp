@@ -126,8 +126,8 @@ TEST_F(GridHelpersTest, LocateRequestsFindOrTellWhy) {
   EXPECT_FALSE(ApplyLocateRequest(grid, "x|NoSuchField|zhang|0|1"));
   EXPECT_FALSE(ApplyLocateRequest(grid, "x|UserCode;UserName|zhang|0|1"));
   EXPECT_EQ(Shown(),
-            (std::vector<std::string>{"Information:没有找到相应的数据行！", "Information:数据类型不一致！",
-                                      "Information:数据类型不一致！"}));
+            (std::vector<std::string>{"information:没有找到相应的数据行！", "information:数据类型不一致！",
+                                      "information:数据类型不一致！"}));
   // A cancelled dialog (at most one character) does nothing.
   sink.Clear();
   EXPECT_FALSE(ApplyLocateRequest(grid, ""));
@@ -191,7 +191,7 @@ TEST_F(GridHelpersTest, WrongConditionsAreRefusedWithAMessage) {
        {"000|PrnTimes >>> 9", "000|NoSuchField = 1", "001|NoSuchField < 9", "000|NoSuchField 包含 a"}) {
     sink.Clear();
     ApplyFilterRequest(grid, request);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"Error:错误的过滤条件!"})) << request;
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"error:错误的过滤条件!"})) << request;
     EXPECT_FALSE(ds.Filtered()) << request;
     EXPECT_EQ(Codes().size(), 3u) << request;
   }

@@ -43,9 +43,11 @@ class TToolButton : public QToolButton {
   // Whether the bar shows it (own visibility and the action's).
   bool IsVisibleOnBar() const;
 
+ public:
+  QSize sizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
-  QSize sizeHint() const override;
 
  private:
   void Update();
