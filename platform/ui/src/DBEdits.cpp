@@ -1,5 +1,6 @@
 #include "sw/ui/DBEdits.h"
 
+#include <QCalendarWidget>
 #include <QDoubleValidator>
 #include <QKeyEvent>
 #include <QPainter>
@@ -229,6 +230,7 @@ TDBDateTimeEditEh::TDBDateTimeEditEh(QWidget* parent, const std::string& name)
   setMinimumDate(kNoDate);
   setSpecialValueText(QStringLiteral(" "));
   setDate(kNoDate);
+  calendarWidget()->installEventFilter(this);
   connect(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
     if (TField* f = link_.Field(); f != nullptr && !link_.Writing())
       link_.WriteValue(d == minimumDate() ? Variant::Null()
@@ -255,6 +257,15 @@ void TDBDateTimeEditEh::SetValue(std::optional<QDate> date) {
 
 std::string TDBDateTimeEditEh::Text() const {
   return IsEmpty() ? std::string() : ui::FromQ(date().toString(displayFormat()));
+}
+
+bool TDBDateTimeEditEh::eventFilter(QObject* watched, QEvent* event) {
+  // The calendar of an empty edit opens on the current month, not on the date that stands for "empty".
+  if (watched == calendarWidget() && event->type() == QEvent::Show && IsEmpty()) {
+    const QDate today = QDate::currentDate();
+    calendarWidget()->setCurrentPage(today.year(), today.month());
+  }
+  return QDateEdit::eventFilter(watched, event);
 }
 
 void TDBDateTimeEditEh::keyPressEvent(QKeyEvent* event) {

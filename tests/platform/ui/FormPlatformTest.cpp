@@ -2,10 +2,12 @@
 // status bars, pop-up menus and the edits with a button, a range or an empty date.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QShowEvent>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,6 +352,10 @@ TEST_F(NumberAndDateTest, DateEditCanBeEmpty) {
   QCoreApplication::sendEvent(&date, &del);
   EXPECT_TRUE(date.IsEmpty());
   EXPECT_FALSE(date.Value().has_value());
+  // Its calendar opens on the current month (the calendar is told it is shown, as its pop-up does).
+  QShowEvent shown;
+  QCoreApplication::sendEvent(date.calendarWidget(), &shown);
+  EXPECT_EQ(date.calendarWidget()->yearShown(), QDate::currentDate().year());
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ class TDBDateTimeEditEh : public QDateEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TFieldDataLink link_;
