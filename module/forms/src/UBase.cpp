@@ -12,6 +12,7 @@
 
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
+#include "sw/grid/UDbGrid.h"
 #include "sw/session/SessionValues.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/Colors.h"
@@ -145,7 +146,7 @@ void TfrmBase::PrepareGrid(TDBGridEh& grid) {
 }
 
 void TfrmBase::GridSortMarkingChanged(TDBGridEh* grid) {
-  if (grid != nullptr) grid->SortByMarkers();
+  if (grid != nullptr) TUDbGrid::SortByMarkers(*grid);
 }
 
 std::string TfrmBase::ActivationText() const {

@@ -1,6 +1,14 @@
 #include "sw/ui/DBEdits.h"
 
+#include <QCalendarWidget>
 #include <QDoubleValidator>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "sw/core/Error.h"
+#include "sw/core/Format.h"
+#include "sw/core/Text.h"
 
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/ui/Application.h"
@@ -16,6 +24,8 @@ void Name(QObject& o, const std::string& name) {
 
 // Days since 1899-12-30 <-> QDate.
 const QDate kDayZero(1899, 12, 30);
+// The date that an empty date edit holds.
+const QDate kNoDate(100, 1, 1);
 }  // namespace
 
 TFieldDataLink::TFieldDataLink(QObject* editor, std::function<void()> refresh)
@@ -81,12 +91,52 @@ void TFieldDataLink::Refresh() {
 }
 
 TDBEdit::TDBEdit(QWidget* parent, const std::string& name)
-    : QLineEdit(parent), link_(this, [this] { setText(ui::ToQ(link_.Text())); }) {
+    : QLineEdit(parent), link_(this, [this] { FieldChanged(); }) {
   Name(*this, name);
-  connect(this, &QLineEdit::editingFinished, this, [this] {
-    if (isModified() || ui::FromQ(text()) != link_.Text()) link_.WriteText(ui::FromQ(text()));
-    setModified(false);
-  });
+  connect(this, &QLineEdit::editingFinished, this, [this] { Commit(); });
+}
+
+void TDBEdit::FieldChanged() {
+  setText(ui::ToQ(link_.Text()));
+}
+
+void TDBEdit::Commit() {
+  if (isModified() || ui::FromQ(text()) != link_.Text()) link_.WriteText(ui::FromQ(text()));
+  setModified(false);
+}
+
+TDBEditEh::TDBEditEh(QWidget* parent, const std::string& name) : TDBEdit(parent, name) {
+  // The button's face: an ellipsis drawn in the edit's text colour.
+  QPixmap face(16, 16);
+  face.fill(Qt::transparent);
+  {
+    QPainter p(&face);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(face.rect(), Qt::AlignCenter, QStringLiteral("..."));
+  }
+  button_ = addAction(QIcon(face), QLineEdit::TrailingPosition);  // owned by the edit
+  button_->setObjectName("EditButton");
+  button_->setToolTip(QStringLiteral("..."));
+  connect(button_, &QAction::triggered, this, &TDBEditEh::ClickEditButton);
+}
+
+void TDBEditEh::SetButtonVisible(bool visible) {
+  button_->setVisible(visible);
+}
+
+bool TDBEditEh::ButtonVisible() const {
+  return button_->isVisible();
+}
+
+void TDBEditEh::ClickEditButton() {
+  if (OnEditButtonClick) {
+    try {
+      OnEditButtonClick(*this);
+    } catch (...) {
+      TApplication::HandleException();
+    }
+  }
+  emit EditButtonClick(this);
 }
 
 TDBNumberEditEh::TDBNumberEditEh(QWidget* parent, const std::string& name) : TDBEdit(parent, name) {
@@ -94,6 +144,76 @@ TDBNumberEditEh::TDBNumberEditEh(QWidget* parent, const std::string& name) : TDB
   v->setLocale(QLocale::c());
   setValidator(v);
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TDBNumberEditEh::SetRange(double minValue, double maxValue) {
+  min_ = minValue;
+  max_ = maxValue;
+}
+
+bool TDBNumberEditEh::InRange(double value) const {
+  return !(min_ < max_) || (value >= min_ && value <= max_);
+}
+
+void TDBNumberEditEh::SetDisplayFormat(std::string picture) {
+  displayFormat_ = std::move(picture);
+  ShowValue();
+}
+
+bool TDBNumberEditEh::SetValue(std::optional<double> value) {
+  if (value && !InRange(*value)) return false;
+  value_ = value;
+  if (link_.Field() != nullptr) link_.WriteText(value_ ? FloatToStr(*value_) : std::string());
+  ShowValue();
+  return true;
+}
+
+void TDBNumberEditEh::ShowValue() {
+  QString shown;
+  if (value_) {
+    // The picture is for reading; while the user edits, the plain number.
+    shown = ui::ToQ(hasFocus() || displayFormat_.empty() ? FloatToStr(*value_)
+                                                         : FormatFloat(displayFormat_, *value_));
+  }
+  setText(shown);
+  setModified(false);
+}
+
+void TDBNumberEditEh::FieldChanged() {
+  const std::string text = link_.Text();
+  value_ = Trim(text).empty() ? std::nullopt : TryStrToFloat(text);
+  ShowValue();
+}
+
+void TDBNumberEditEh::Commit() {
+  const std::string text = Trim(ui::FromQ(this->text()));
+  std::optional<double> typed;
+  if (!text.empty()) typed = TryStrToFloat(text);
+  if (!text.empty() && !typed) {
+    ShowValue();  // not a number: the previous value stays
+    return;
+  }
+  if (typed == value_) return ShowValue();
+  if (typed && !InRange(*typed)) {
+    ShowValue();
+    try {
+      throw Error("数值 " + text + " 超出范围 " + FloatToStr(min_) + " 至 " + FloatToStr(max_) + "。");
+    } catch (...) {
+      TApplication::HandleException();
+    }
+    return;
+  }
+  SetValue(typed);
+}
+
+void TDBNumberEditEh::focusInEvent(QFocusEvent* event) {
+  TDBEdit::focusInEvent(event);
+  ShowValue();
+}
+
+void TDBNumberEditEh::focusOutEvent(QFocusEvent* event) {
+  TDBEdit::focusOutEvent(event);  // ends the editing first
+  ShowValue();
 }
 
 TDBDateTimeEditEh::TDBDateTimeEditEh(QWidget* parent, const std::string& name)
@@ -106,10 +226,55 @@ TDBDateTimeEditEh::TDBDateTimeEditEh(QWidget* parent, const std::string& name)
   Name(*this, name);
   setDisplayFormat("yyyy-MM-dd");
   setCalendarPopup(true);
+  // The smallest date stands for "no date" and is shown as nothing.
+  setMinimumDate(kNoDate);
+  setSpecialValueText(QStringLiteral(" "));
+  setDate(kNoDate);
+  calendarWidget()->installEventFilter(this);
   connect(this, &QDateEdit::dateChanged, this, [this](const QDate& d) {
     if (TField* f = link_.Field(); f != nullptr && !link_.Writing())
-      link_.WriteValue(Variant::Date(static_cast<double>(kDayZero.daysTo(d))));
+      link_.WriteValue(d == minimumDate() ? Variant::Null()
+                                          : Variant::Date(static_cast<double>(kDayZero.daysTo(d))));
   });
+}
+
+bool TDBDateTimeEditEh::IsEmpty() const {
+  return date() == minimumDate();
+}
+
+void TDBDateTimeEditEh::Clear() {
+  setDate(minimumDate());
+}
+
+std::optional<QDate> TDBDateTimeEditEh::Value() const {
+  if (IsEmpty()) return std::nullopt;
+  return date();
+}
+
+void TDBDateTimeEditEh::SetValue(std::optional<QDate> date) {
+  setDate(date && date->isValid() && *date > minimumDate() ? *date : minimumDate());
+}
+
+std::string TDBDateTimeEditEh::Text() const {
+  return IsEmpty() ? std::string() : ui::FromQ(date().toString(displayFormat()));
+}
+
+bool TDBDateTimeEditEh::eventFilter(QObject* watched, QEvent* event) {
+  // The calendar of an empty edit opens on the current month, not on the date that stands for "empty".
+  if (watched == calendarWidget() && event->type() == QEvent::Show && IsEmpty()) {
+    const QDate today = QDate::currentDate();
+    calendarWidget()->setCurrentPage(today.year(), today.month());
+  }
+  return QDateEdit::eventFilter(watched, event);
+}
+
+void TDBDateTimeEditEh::keyPressEvent(QKeyEvent* event) {
+  const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+  if (erase && lineEdit()->selectedText() == lineEdit()->text()) {
+    Clear();
+    return;
+  }
+  QDateEdit::keyPressEvent(event);
 }
 
 TDBComboBoxEh::TDBComboBoxEh(QWidget* parent, const std::string& name)

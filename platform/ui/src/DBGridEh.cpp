@@ -21,6 +21,7 @@
 #include "sw/ui/Application.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridModel.h"
+#include "sw/ui/PopupMenu.h"
 #include "sw/ui/QtText.h"
 
 namespace sw {
@@ -447,28 +448,6 @@ void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& pr
   }
 }
 
-void TDBGridEh::SortByMarkers() {
-  TClientDataSet* ds = source_ != nullptr ? source_->OpenDataSet() : nullptr;
-  if (ds == nullptr) return;
-  std::string fields;
-  std::string desc;
-  for (const auto& c : columns_) {
-    const TField* f = ds->FindField(c->FieldName);
-    if (f == nullptr || f->IsBlob() || f->FieldKind() != TFieldKind::fkData) continue;
-    fields += c->FieldName + ";";
-    if (c->Title.SortMarker == TSortMarkerEh::smDown) desc += c->FieldName + ";";
-  }
-  if (!fields.empty()) fields.pop_back();
-  if (!desc.empty()) desc.pop_back();
-  ds->UpdateIndexDefs();
-  if (ds->IndexDefs().Find("SortIndexEh") != nullptr) ds->DeleteIndex("SortIndexEh");
-  if (fields.empty()) return;
-  ds->AddIndex("SortIndexEh", fields, 0, desc, "", 0);
-  ds->SetIndexName("SortIndexEh");
-  ds->UpdateIndexDefs();
-  ds->First();
-}
-
 void TDBGridEh::RefreshFooter() {
   footerTexts_.assign(columns_.size(), std::string());
   for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -530,7 +509,11 @@ void TDBGridEh::resizeEvent(QResizeEvent* event) {
 
 void TDBGridEh::contextMenuEvent(QContextMenuEvent* event) {
   if (popup_ == nullptr) return QTableView::contextMenuEvent(event);
-  popup_->popup(event->globalPos());
+  // A form's pop-up menu remembers the grid it was opened for; a plain menu just opens.
+  if (auto* menu = qobject_cast<TPopupMenu*>(popup_))
+    menu->PopupFor(this, event->globalPos());
+  else
+    popup_->popup(event->globalPos());
 }
 
 }  // namespace sw

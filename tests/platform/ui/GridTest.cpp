@@ -118,31 +118,6 @@ TEST_F(GridTest, TitleClicksMoveSortMarkersAndSignal) {
   EXPECT_EQ(emitted, 4);
 }
 
-// The index covers every eligible column in column order (the memo is left out); down markers make their
-// fields descending; the data set goes to the first record.
-TEST_F(GridTest, SortByMarkersBuildsTheSortIndex) {
-  // Quantity descending, then the code ascending; the memo is not sortable.
-  grid.ClearColumns();
-  grid.AddColumn("Qty").Title.SortMarker = TSortMarkerEh::smDown;
-  grid.AddColumn("Code");
-  grid.AddColumn("Note");
-  ds.Last();
-  grid.SortByMarkers();
-  const TIndexDef* idx = ds.IndexDefs().Find("SortIndexEh");
-  ASSERT_NE(idx, nullptr);
-  EXPECT_EQ(idx->Fields, "Qty;Code");
-  EXPECT_EQ(idx->DescFields, "Qty");
-  EXPECT_EQ(ds.IndexName(), "SortIndexEh");
-  EXPECT_EQ(ds.RecNo(), 1);
-  EXPECT_EQ(grid.CellText(0, 1), "B02");
-  EXPECT_EQ(grid.CellText(2, 1), "A01");
-  // Sorting again replaces the index.
-  grid.Column(0).Title.SortMarker = TSortMarkerEh::smUp;
-  grid.SortByMarkers();
-  EXPECT_EQ(ds.IndexDefs().Find("SortIndexEh")->DescFields, "");
-  EXPECT_EQ(grid.CellText(0, 1), "A01");
-}
-
 TEST_F(GridTest, FooterShowsFixedTextsSumsAndHiddenSums) {
   grid.Options().FooterRowCount = 1;
   grid.ApplyOptions();
@@ -220,7 +195,6 @@ TEST_F(GridTest, DetachedOrClosedDataSetShowsNothing) {
   EXPECT_EQ(grid.model()->rowCount(), 0);
   grid.SetDataSource(nullptr);
   EXPECT_EQ(grid.model()->rowCount(), 0);
-  EXPECT_NO_THROW(grid.SortByMarkers());
   EXPECT_NO_THROW(grid.RefreshFooter());
 }
 

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,29 +58,106 @@ class TFieldDataLink : public QObject {
 
 class TDBEdit : public QLineEdit {
   Q_OBJECT
+  Q_PROPERTY(qlonglong Tag READ Tag WRITE SetTag)
 
  public:
   explicit TDBEdit(QWidget* parent = nullptr, const std::string& name = {});
   TFieldDataLink& Link() { return link_; }
+  std::int64_t Tag() const { return tag_; }
+  void SetTag(std::int64_t tag) { tag_ = tag; }
 
  protected:
+  // Shows the field's text (the link calls it whenever the record or its values change).
+  virtual void FieldChanged();
+  // Takes what the user typed when editing ends: writes it into the field.
+  virtual void Commit();
+
   TFieldDataLink link_;
+
+ private:
+  std::int64_t tag_ = 0;
 };
 
-// A numeric edit: accepts numbers only; writes them as texts the field parses.
+// An edit with an ellipsis button at its right end; the button opens a look-up or a dialog.
+class TDBEditEh : public TDBEdit {
+  Q_OBJECT
+
+ public:
+  explicit TDBEditEh(QWidget* parent = nullptr, const std::string& name = {});
+
+  void SetButtonVisible(bool visible);
+  bool ButtonVisible() const;
+  // Clicks the button as the user does: OnEditButtonClick runs (an error it raises is shown), then the
+  // signal.
+  void ClickEditButton();
+  std::function<void(TDBEditEh&)> OnEditButtonClick;
+
+ signals:
+  void EditButtonClick(sw::TDBEditEh* edit);
+
+ private:
+  QAction* button_ = nullptr;  // child of the edit
+};
+
+// A numeric edit: accepts numbers only, optionally within a range, and shows its value through a number
+// picture (DisplayFormat) while it does not have the focus; with the focus it shows the plain number.
 class TDBNumberEditEh : public TDBEdit {
   Q_OBJECT
 
  public:
   explicit TDBNumberEditEh(QWidget* parent = nullptr, const std::string& name = {});
+
+  // With MinValue < MaxValue a value outside [MinValue, MaxValue] is refused with an error box and the
+  // previous value stays; equal bounds (0 and 0 at first) mean no range.
+  void SetRange(double minValue, double maxValue);
+  double MinValue() const { return min_; }
+  double MaxValue() const { return max_; }
+  bool InRange(double value) const;
+  // Number picture ("#0.00", "#,##0"); empty shows the plain number.
+  void SetDisplayFormat(std::string picture);
+  const std::string& DisplayFormat() const { return displayFormat_; }
+
+  // The value, none when the edit is empty.
+  std::optional<double> Value() const { return value_; }
+  // Sets the value (none empties the edit) and writes it into a bound field; false (nothing changes) when
+  // it is out of range.
+  bool SetValue(std::optional<double> value);
+
+ protected:
+  void FieldChanged() override;
+  void Commit() override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void ShowValue();
+
+  double min_ = 0;
+  double max_ = 0;
+  std::string displayFormat_;
+  std::optional<double> value_;
 };
 
+// A date edit that can be empty: empty it shows nothing and a bound field gets null. Delete or Backspace
+// over the whole text empties it.
 class TDBDateTimeEditEh : public QDateEdit {
   Q_OBJECT
 
  public:
   explicit TDBDateTimeEditEh(QWidget* parent = nullptr, const std::string& name = {});
   TFieldDataLink& Link() { return link_; }
+
+  bool IsEmpty() const;
+  void Clear();
+  // The date, none when empty; setting none empties the edit.
+  std::optional<QDate> Value() const;
+  void SetValue(std::optional<QDate> date);
+  // The shown text, "" when empty.
+  std::string Text() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TFieldDataLink link_;

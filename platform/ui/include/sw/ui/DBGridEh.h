@@ -122,11 +122,6 @@ class TDBGridEh : public QTableView {
   void SetCurrentRow(int row);
   int CurrentRow() const;
 
-  // Orders the data set by the sort markers: an index "SortIndexEh" over every eligible column (data fields
-  // that are not blobs, memos or graphics) in column order, descending where the marker is down; then moves
-  // to the first record. Only for an open client data set.
-  void SortByMarkers();
-
   // Recomputes the footer values from the data set (sums); called on data changes.
   void RefreshFooter();
 

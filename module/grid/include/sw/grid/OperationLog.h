@@ -1,0 +1,14 @@
+#pragma once
+// Operation-log and system-log entries on the application server. When the server does not take an entry
+// (a negative answer, or no answer at all), it goes to the local network error log (NkNetErr.Log) instead;
+// neither path ever reaches the user.
+#include <string_view>
+
+namespace sw {
+
+// WriteOprLog with the session's login id; the local entry names the location "记录操作日志".
+void WriteOperationLog(std::string_view source, std::string_view text);
+// WriteSysLog with the session's login id; the local entry names the source as its location.
+void WriteSystemLog(std::string_view source, std::string_view text);
+
+}  // namespace sw
