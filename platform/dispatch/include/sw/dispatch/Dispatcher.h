@@ -26,6 +26,10 @@ struct CallContext {
   std::uint64_t connectionId =
       0;             // distinct per client connection of a TcpServer (0 when dispatched directly)
   std::string peer;  // "address:port" of the client, when known
+  // Whether the connection has a logged-in session. The TcpServer fills it in from the connection before the
+  // call and reads it back afterwards: the login call sets it, the logout call clears it. Until it is set the
+  // connection is held to the limits of an unauthenticated one (small frames, an authentication timeout).
+  bool authenticated = false;
 };
 
 using CallHandler = std::function<Variant(CallContext& context, std::vector<Variant>& args)>;
