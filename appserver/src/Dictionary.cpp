@@ -53,6 +53,11 @@ bool ClassDef::IsOwnColumn(const TSysPropDesc& p) const {
   return table.empty() || SameText(table, rec.TableName);
 }
 
+std::string_view ClassDef::OwnColumn(const TSysPropDesc& p) const {
+  const std::string_view field = TrimmedView(p.FieldName);
+  return IsOwnColumn(p) && IsSqlName(field) ? field : std::string_view();
+}
+
 std::string ServerCacheToken(std::int32_t classId) {
   return "SW1:" + IntToStr(classId);
 }

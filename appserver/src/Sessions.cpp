@@ -89,6 +89,7 @@ bool SessionStore::HearEnds() {
 void SessionStore::Forget(std::int64_t loginId) {
   std::lock_guard<std::mutex> lock(mutex_);
   cache_.erase(loginId);
+  zipReplies_.erase(loginId);
   ++forgotten_;
 }
 
@@ -142,6 +143,17 @@ std::optional<Session> SessionStore::Find(DbConnection& db, const std::string& l
   c.session = s;
   c.checked = now;
   return s;
+}
+
+void SessionStore::SetZipReplies(std::int64_t loginId, bool zipped) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  zipReplies_[loginId] = zipped;
+}
+
+bool SessionStore::ZipReplies(std::int64_t loginId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = zipReplies_.find(loginId);
+  return it == zipReplies_.end() || it->second;
 }
 
 bool SessionStore::Logout(DbConnection& db, std::int64_t loginId) {

@@ -13,6 +13,8 @@
 //   server (counter "echo_pairs_per_s"), "x_bare_pairs" = that rate / the pairs of bare loopback round trips
 //   8 client threads reach against 8 echo threads (counter "bare_pairs_per_s"): the ceilings of this
 //   machine, where clients and server share the cores. "cpu_us_per_pair": the process's CPU time per pair.
+// - BM_LoginLogout: a login and its logout on a held connection; a login costs what checking the password
+//   costs, so this figure moves with the password hash's work factor.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -346,5 +348,15 @@ void BM_GetPropValueDispatched(benchmark::State& state) {
   state.counters["x_roundtrip"] = seconds / (static_cast<double>(state.iterations()) * roundTripSeconds);
 }
 BENCHMARK(BM_GetPropValueDispatched)->Unit(benchmark::kMicrosecond)->MinTime(1);
+
+void BM_LoginLogout(benchmark::State& state) {
+  Fixture& f = Bench();
+  RemoteObject icomm("127.0.0.1", f.tcp->Port(), std::string(kIcommObject));
+  for (auto _ : state) {
+    const std::string id = icomm.Call(kCallLogin, {"admin", "admin", ""}).AsArray().items[0].ToString();
+    benchmark::DoNotOptimize(icomm.Call(kCallLogout, {id}));
+  }
+}
+BENCHMARK(BM_LoginLogout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 }  // namespace

@@ -126,6 +126,12 @@ Variant CompressPacket(const Variant& packet) {
   return z.Finish();
 }
 
+bool LooksZipped(const Variant& packet) {
+  if (!packet.IsBytes()) return false;
+  const auto& b = packet.AsBytes().bytes;
+  return b.size() >= 2 && (b[0] & 0x0F) == 8 && ((b[0] << 8) | b[1]) % 31 == 0;
+}
+
 Variant DecompressPacket(const Variant& packet, std::size_t maxInflated) {
   if (packet.IsEmpty()) return packet;
   const ByteArray& in = PacketBytes(packet, "DecompressPacket");

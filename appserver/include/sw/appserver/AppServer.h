@@ -1,7 +1,8 @@
 #pragma once
 // The application server: answers every call of the remote call catalogue (by the numbers of the 2010 build,
 // see sw/server/CallNumbers.h) on the objects Icomm and IGeneral, plus the host calls Login and Logout, over
-// one database. Every call except the connection probes and Login checks its login id; every call writes one
+// one database. The calls live in src/calls/, a file per theme, and reach the dispatcher through one call
+// table. Every call except the connection probes and Login checks its login id; every call writes one
 // log line (login id, call, milliseconds, rows, error).
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,9 @@
 #include "sw/dispatch/Dispatcher.h"
 
 namespace sw::appserver {
+
+struct CallStats;
+class CallEnv;
 
 // Host calls on Icomm, outside the module's catalogue (docs/protocol.md, "Host calls").
 constexpr std::int32_t kCallLogin = 9001;
@@ -49,13 +53,13 @@ class AppServer {
   std::int64_t NextId(DbConnection& db, std::int32_t classId, std::int32_t propId);
 
  private:
-  struct CallStats;
   void LogCall(const CallStats& stats);
 
   AppServerOptions options_;
   DbPool pool_;
   ClassDictionary dictionary_;
   SessionStore sessions_;
+  std::unique_ptr<CallEnv> env_;  // what the registered calls work with
   std::mutex logMutex_;
   std::FILE* log_ = nullptr;
   bool ownLog_ = false;

@@ -26,6 +26,9 @@ struct ClassDef {
   std::vector<const TSysPropDesc*> Keys() const;
   // Whether the property is a column of the class table itself (its TableName is empty or the class's).
   bool IsOwnColumn(const TSysPropDesc& p) const;
+  // The column of a property that the server may name in a statement: its trimmed field name when it is a
+  // column of the class table itself and a plain SQL name (IsSqlName); empty otherwise.
+  std::string_view OwnColumn(const TSysPropDesc& p) const;
 };
 
 // The text placed in ServerCache of every description the server hands out. A description sent back with

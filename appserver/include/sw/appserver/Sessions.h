@@ -60,6 +60,11 @@ class SessionStore {
   // Ends a session; true when it was open.
   bool Logout(DbConnection& db, std::int64_t loginId);
 
+  // The compression a session wants for its replies (the compression of what it sent last; true until it
+  // sent something). Kept until the session ends.
+  void SetZipReplies(std::int64_t loginId, bool zipped);
+  bool ZipReplies(std::int64_t loginId);
+
  private:
   struct Cached {
     Session session;
@@ -76,6 +81,7 @@ class SessionStore {
   std::chrono::milliseconds recheck_;
   std::mutex mutex_;
   std::map<std::int64_t, Cached> cache_;
+  std::map<std::int64_t, bool> zipReplies_;
   // Counts forgotten sessions: a row read while one ended is not kept (it may be the ended one).
   std::uint64_t forgotten_ = 0;
   std::mutex listenMutex_;  // taken before mutex_

@@ -43,4 +43,8 @@ class PacketCompressor {
 // `maxInflated` bytes.
 Variant DecompressPacket(const Variant& packet, std::size_t maxInflated = kMaxInflatedPacket);
 
+// Whether a value is a byte array that starts like a zlib stream (the two-byte header of RFC 1950: method 8,
+// header checksum a multiple of 31). A received packet that does is inflated; others are taken as they are.
+bool LooksZipped(const Variant& packet);
+
 }  // namespace sw

@@ -1,0 +1,93 @@
+// Logs and print counts: the operation and system log lines a client writes, and the print date and count
+// of printed records.
+#include "calls/CallEnv.h"
+#include "sw/core/DateTime.h"
+#include "sw/core/Error.h"
+#include "sw/core/Format.h"
+#include "sw/core/Text.h"
+#include "sw/dispatch/ServerObjects.h"
+#include "sw/server/CallNumbers.h"
+
+namespace sw::appserver {
+namespace {
+
+std::string NowText() {
+  return FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
+}
+
+Variant WriteLog(CallEnv& env, std::vector<Variant>& args, CallStats& s, bool operation) {
+  auto db = env.Pool().Acquire();
+  const Session se = env.OpenSession(*db, TextArg(args, 0), s);
+  const std::string source = TextArg(args, 1);
+  const std::string message = TextArg(args, 2);
+  if (operation) {
+    db->Execute(
+        "INSERT INTO tSysOprLog (LogId, LoginId, UserId, UserCode, UserName, OrgCode, LogTime, Source, "
+        "Message) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {Variant(env.NextId(*db, 1017, 1)), Variant(se.loginId), Variant(se.userId), Variant(se.userCode),
+         Variant(se.userName), Variant(se.orgCode), Variant(NowText()), Variant(source), Variant(message)});
+  } else {
+    db->Execute(
+        "INSERT INTO tSysSysLog (LogId, LoginId, UserCode, LogTime, Source, Message) VALUES (?, ?, ?, ?, ?, "
+        "?)",
+        {Variant(env.NextId(*db, 0, 1)), Variant(se.loginId), Variant(se.userCode), Variant(NowText()),
+         Variant(source), Variant(message)});
+  }
+  s.rows = 1;
+  return Variant(std::int32_t{1});
+}
+
+}  // namespace
+
+void AddLogCalls(CallTable& table, CallEnv& env) {
+  table.Add({kIcommObject, rcWriteOprLog, "WriteOprLog",
+             [&env](CallContext&, std::vector<Variant>& args, CallStats& s) {
+               return WriteLog(env, args, s, true);
+             },
+             CallFailure::FixedReply, Variant(std::int32_t{-1})});
+  table.Add({kIcommObject, rcWriteSysLog, "WriteSysLog",
+             [&env](CallContext&, std::vector<Variant>& args, CallStats& s) {
+               return WriteLog(env, args, s, false);
+             },
+             CallFailure::FixedReply, Variant(std::int32_t{-1})});
+
+  table.Add({kIcommObject, rcSetPrintTimes, "SetPrintTimes",
+             [&env](CallContext&, std::vector<Variant>& args, CallStats& s) {
+               Arg(args, 7);
+               args[1] = Variant(std::string());
+               auto db = env.Pool().Acquire();
+               env.OpenSession(*db, TextArg(args, 0), s);
+               const auto cls = env.Dictionary().Get(*db, IntArg(args, 2));
+               auto field = [&](const std::string& name) {
+                 const TSysPropDesc* p = cls->FindField(Trim(name));
+                 const std::string_view column = p == nullptr ? std::string_view() : cls->OwnColumn(*p);
+                 if (column.empty())
+                   throw Error("@类 " + IntToStr(cls->rec.ClassID) + " 没有字段 " + name + "。");
+                 return std::string(column);
+               };
+               const std::string dateField = field(TextArg(args, 3));
+               const std::string countField = field(TextArg(args, 4));
+               const std::string cond = Trim(TextArg(args, 7));
+               const TDateTime when = args[5].IsBlank() ? Now() : args[5].ToDateTime();
+               const std::int64_t add = args[6].IsBlank() ? 1 : args[6].ToInt64();
+               DbTransaction tx(*db);
+               const auto r =
+                   db->Execute("UPDATE " + cls->rec.TableName + " SET " + dateField + " = ?, " + countField +
+                                   " = COALESCE(" + countField + ", 0) + ?" +
+                                   (cond.empty() ? std::string() : " WHERE " + cond),
+                               {Variant(FormatDateTime("yyyy-mm-dd hh:nn:ss", when)), Variant(add)});
+               tx.Commit();
+               s.rows = r.affected;
+               if (r.affected == 0) {
+                 args[1] = Variant(std::string("没有符合条件的记录。"));
+                 return Variant(std::int32_t{-2});
+               }
+               return Variant(static_cast<std::int32_t>(r.affected));
+             },
+             CallFailure::FixedReply, Variant(std::int32_t{-1}),
+             [](std::vector<Variant>& args, const std::string& error) {
+               if (args.size() > 1) args[1] = Variant(error);
+             }});
+}
+
+}  // namespace sw::appserver

@@ -1,0 +1,69 @@
+// SQL and queries: statements and queries a client sends as text (OpenSQL, the enciphered ExecSQL, and
+// QueryData).
+#include "calls/CallEnv.h"
+#include "sw/appserver/ClassQuery.h"
+#include "sw/common/UString.h"
+#include "sw/core/Error.h"
+#include "sw/core/Text.h"
+#include "sw/dispatch/ServerObjects.h"
+#include "sw/server/CallNumbers.h"
+
+namespace sw::appserver {
+
+void AddSqlCalls(CallTable& table, CallEnv& env) {
+  table.Add(
+      {kIcommObject, rcOpenSQL, "OpenSQL", [&env](CallContext&, std::vector<Variant>& args, CallStats& s) {
+         auto db = env.Pool().Acquire();
+         const Session se = env.OpenSession(*db, TextArg(args, 0), s);
+         const std::string sql = Trim(TextArg(args, 1));
+         if (sql.empty()) throw Error("@SQL语句为空。");
+         const DbResult r = db->Execute(sql);
+         if (r.columns.empty()) {
+           s.rows = r.affected;
+           return Variant(static_cast<std::int32_t>(r.affected));
+         }
+         s.rows = static_cast<std::int64_t>(r.rows.size());
+         return env.PackFor(se, PacketFromResult(r));
+       }});
+
+  table.Add({kIcommObject, rcExecSQL, "ExecSQL",
+             [&env](CallContext&, std::vector<Variant>& args, CallStats& s) {
+               Arg(args, 2);
+               args[0] = Variant(std::int32_t{0});
+               auto db = env.Pool().Acquire();
+               env.OpenSession(*db, TextArg(args, 1), s);
+               std::string sql;
+               try {
+                 sql = Trim(DecryptText(TextArg(args, 2)));
+               } catch (const Error& e) {
+                 throw Error(std::string("@SQL密文错误: ") + e.what());
+               }
+               if (sql.empty()) throw Error("@SQL语句为空。");
+               DbTransaction tx(*db);
+               s.rows = db->Execute(sql).affected;
+               tx.Commit();
+               args[0] = Variant(std::int32_t{1});
+               return Variant();
+             },
+             CallFailure::FixedReply, Variant(),
+             [](std::vector<Variant>& args, const std::string&) {
+               if (!args.empty()) args[0] = Variant(std::int32_t{0});
+             }});
+
+  table.Add({kIcommObject, rcQueryData, "QueryData",
+             [&env](CallContext&, std::vector<Variant>& args, CallStats& s) {
+               Arg(args, 4);
+               args[3] = Variant();
+               auto db = env.Pool().Acquire();
+               const Session se = env.OpenSession(*db, TextArg(args, 0), s);
+               const std::string sql = Trim(TextArg(args, 2));
+               if (sql.empty()) throw Error("@SQL语句为空。");
+               const DbResult r = db->Execute(sql);
+               s.rows = static_cast<std::int64_t>(r.rows.size());
+               args[3] = env.PackFor(se, PacketFromResult(r));
+               return Variant(std::int32_t{1});
+             },
+             CallFailure::FixedReply, Variant(std::int32_t{-1})});
+}
+
+}  // namespace sw::appserver
