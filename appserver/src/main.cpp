@@ -1,13 +1,16 @@
 // staffwatch-server: the application server process.
 //   staffwatch-server --db sqlite:FILE | postgresql://... [--listen HOST:PORT] [--demo] [--max-rows N]
 //                     [--max-connections N] [--db-connections N] [--statement-timeout MS] [--max-frame BYTES]
-//                     [--max-packet BYTES] [--log FILE|-|none] [--seed-dir DIR] [--init-only]
-// Prints "listening on HOST:PORT" once it serves (port 0 picks a free port), and stops cleanly on SIGTERM or
-// SIGINT.
+//                     [--max-packet BYTES] [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]
+//                     [--max-connections-per-address N] [--login-reserve N] [--drain-timeout MS]
+//                     [--log FILE|-|none] [--seed-dir DIR] [--init-only]
+// Prints "listening on HOST:PORT" once it serves (port 0 picks a free port). On SIGTERM or SIGINT it stops
+// accepting, lets the calls in progress send their replies (for at most the drain timeout) and exits.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sw/appserver/AppServer.h"
@@ -21,7 +24,9 @@ void Usage() {
   std::cerr << "usage: staffwatch-server --db sqlite:FILE|postgresql://... [--listen HOST:PORT] [--demo]\n"
                "                         [--max-rows N] [--max-connections N] [--db-connections N]\n"
                "                         [--statement-timeout MS] [--max-frame BYTES] [--max-packet BYTES]\n"
-               "                         [--log FILE|-|none]\n"
+               "                         [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]\n"
+               "                         [--max-connections-per-address N] [--login-reserve N]\n"
+               "                         [--drain-timeout MS] [--log FILE|-|none]\n"
                "                         [--seed-dir DIR] [--init-only]\n";
 }
 
@@ -70,6 +75,18 @@ int main(int argc, char** argv) {
         options.statementTimeout = std::chrono::milliseconds(Number(a, value(), 0, 86400000));
       } else if (a == "--max-frame") {
         net.maxFrameSize = static_cast<std::uint32_t>(Number(a, value(), 1024, 1LL << 31));
+      } else if (a == "--max-login-frame") {
+        net.maxLoginFrameSize = static_cast<std::uint32_t>(Number(a, value(), 1024, 1LL << 31));
+      } else if (a == "--auth-timeout") {
+        net.authTimeout = std::chrono::milliseconds(Number(a, value(), 0, 86400000));
+      } else if (a == "--idle-timeout") {
+        net.idleTimeout = std::chrono::milliseconds(Number(a, value(), 0, 86400000 * 7LL));
+      } else if (a == "--max-connections-per-address") {
+        net.maxConnectionsPerAddress = static_cast<std::size_t>(Number(a, value(), 0, 100000));
+      } else if (a == "--login-reserve") {
+        net.loginReserve = static_cast<std::size_t>(Number(a, value(), 0, 100000));
+      } else if (a == "--drain-timeout") {
+        net.drainTimeout = std::chrono::milliseconds(Number(a, value(), 0, 3600000));
       } else if (a == "--max-packet") {
         options.maxPacket = static_cast<std::size_t>(Number(a, value(), 1024, 1LL << 32));
       } else if (a == "--log") {
@@ -111,6 +128,10 @@ int main(int argc, char** argv) {
     sw::Dispatcher dispatcher;
     server.Register(dispatcher);
     sw::TcpServer tcp(dispatcher, net);
+    // One write per line, so that lines of several connection threads do not interleave.
+    tcp.SetLogHandler([](std::string_view line) {
+      std::cerr << ("staffwatch-server: " + std::string(line) + "\n") << std::flush;
+    });
     tcp.Start();
     std::cout << "listening on " << net.address << ":" << tcp.Port() << std::endl;
     int sig = 0;

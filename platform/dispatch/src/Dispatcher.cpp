@@ -60,9 +60,15 @@ void Dispatcher::SetFallback(CallHandler handler) {
 
 ReplyFrame Dispatcher::Dispatch(CallFrame call, std::uint64_t connectionId, std::string_view peer) const {
   CallContext context;
-  context.number = call.number;
   context.connectionId = connectionId;
   context.peer = std::string(peer);
+  return Dispatch(std::move(call), context);
+}
+
+ReplyFrame Dispatcher::Dispatch(CallFrame call, CallContext& context) const {
+  context.number = call.number;
+  context.object.clear();
+  context.byRef.clear();
   // The handler is shared, not copied: a copy of a handler that holds other functions allocates.
   std::shared_ptr<const CallHandler> handler;
   {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -25,15 +27,38 @@ namespace {
 
 class Connection;
 
-// What connections share with the server that owns them.
+// Calls a log handler; a handler that fails (out of memory, say) must not end the thread that logs.
+void WriteLog(const std::function<void(std::string_view)>& log, const std::string& line) noexcept {
+  if (!log) return;
+  try {
+    log(line);
+  } catch (...) {
+  }
+}
+
+// What connections share with the server that owns them. Every field is guarded by `mutex`, except the
+// settings, which are fixed before Start.
 struct Hub {
   const Dispatcher* dispatcher = nullptr;
-  std::uint32_t maxFrameSize = kDefaultMaxFrameSize;
+  ServerOptions options;
   std::mutex mutex;
-  std::set<std::shared_ptr<Connection>> open;  // connections being served
+  std::set<std::shared_ptr<Connection>> open;  // connections whose thread runs
   std::vector<std::thread> ended;              // threads of connections that have ended, not yet joined
   std::condition_variable allEnded;            // signalled when `open` becomes empty
   std::function<void(std::uint64_t)> onDisconnect;
+  std::function<void(std::string_view)> log;
+
+  // The places: connections counted against the limits (an evicted or drained connection gives its place
+  // back before its thread has ended), per client address, and those not logged in, by id (oldest first).
+  std::size_t placed = 0;
+  std::map<std::string, std::size_t, std::less<>> perAddress;
+  std::map<std::uint64_t, std::shared_ptr<Connection>> notLoggedIn;
+  std::size_t drained = 0;  // calls that finished and sent their reply while the server stopped
+
+  std::size_t NotLoggedInLimit() const {
+    const std::size_t reserve = std::min(options.loginReserve, options.maxConnections - 1);
+    return options.maxConnections - reserve;
+  }
 
   // Joins the threads of the connections that have ended (they are at most finishing their last lines).
   void JoinEnded() {
@@ -51,22 +76,28 @@ struct Hub {
 // receive. A call costs the server two system calls, and a call that takes long holds up no other client.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(int fd, std::string peer, std::shared_ptr<Hub> hub, std::uint64_t id)
-      : fd_(fd), peer_(std::move(peer)), hub_(std::move(hub)), id_(id) {}
+  Connection(int fd, std::string address, std::string peer, std::shared_ptr<Hub> hub, std::uint64_t id)
+      : fd_(fd), address_(std::move(address)), hub_(std::move(hub)), id_(id) {
+    context_.connectionId = id;
+    context_.peer = std::move(peer);
+  }
   ~Connection() { CloseSocket(); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Registers the connection and starts its thread; false (and nothing registered) when no thread can be
-  // started. Under the hub's lock, so that the thread, which hands its own std::thread to the hub when it
-  // ends, finds it assigned.
+  // Takes a place under the limits and starts the thread; false (nothing registered, the socket closed as
+  // the connection goes) when its address holds its share already, when no place can be made, or when no
+  // thread can be started. Under the hub's lock, so that the thread, which hands its own std::thread to the
+  // hub when it ends, finds it assigned.
   bool Launch() {
     std::lock_guard lock(hub_->mutex);
+    if (!TakePlace()) return false;
     hub_->open.insert(shared_from_this());
     try {
       thread_ = std::thread([self = shared_from_this()] { self->Run(); });
     } catch (const std::system_error&) {
       hub_->open.erase(shared_from_this());
+      GivePlaceBack();
       return false;
     }
     return true;
@@ -79,20 +110,91 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
   }
 
+  // The first step of a stop: a connection between calls is closed at once; one answering a call sends its
+  // reply first and then ends. True when a call was in progress.
+  bool BeginDrain() {
+    std::lock_guard lock(socketMutex_);
+    draining_ = true;
+    if (!busy_ && fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    return busy_;
+  }
+
  private:
+  // Under the hub's lock. A connection that has not logged in may take the place of the one that has waited
+  // longest to log in, when those would otherwise take more than their share or the server is full.
+  bool TakePlace() {
+    Hub& h = *hub_;
+    const ServerOptions& o = h.options;
+    auto sameAddress = h.perAddress.find(address_);
+    if (o.maxConnectionsPerAddress > 0 && sameAddress != h.perAddress.end() &&
+        sameAddress->second >= o.maxConnectionsPerAddress)
+      return false;
+    if (h.placed >= o.maxConnections || h.notLoggedIn.size() >= h.NotLoggedInLimit()) {
+      if (h.notLoggedIn.empty()) return false;
+      std::shared_ptr<Connection> oldest = h.notLoggedIn.begin()->second;
+      oldest->GivePlaceBack();
+      oldest->Close();
+    }
+    ++h.placed;
+    ++h.perAddress[address_];
+    h.notLoggedIn.emplace(id_, shared_from_this());
+    placed_ = true;
+    return true;
+  }
+
+  // Under the hub's lock; once per connection.
+  void GivePlaceBack() {
+    if (!placed_) return;
+    Hub& h = *hub_;
+    placed_ = false;
+    --h.placed;
+    if (auto it = h.perAddress.find(address_); it != h.perAddress.end() && --it->second == 0)
+      h.perAddress.erase(it);
+    h.notLoggedIn.erase(id_);
+  }
+
+  // Records a login or logout of the handler: a logged-in connection no longer waits under the limits of
+  // those that have not logged in; one that logged out waits again, with a new time to log in.
+  void SetLoggedIn(bool loggedIn) {
+    loggedIn_ = loggedIn;
+    loginDeadline_ = std::chrono::steady_clock::now() + hub_->options.authTimeout;
+    armedIdle_ = false;
+    std::lock_guard lock(hub_->mutex);
+    if (!placed_) return;
+    if (loggedIn)
+      hub_->notLoggedIn.erase(id_);
+    else
+      hub_->notLoggedIn.emplace(id_, shared_from_this());
+  }
+
   void Run() {
     pthread_setname_np(pthread_self(), "sw-connection");
-    Serve();
+    try {
+      Serve();
+    } catch (const std::exception& e) {
+      WriteLog(hub_->log,
+               "connection " + std::to_string(id_) + " (" + context_.peer + ") ended: " + e.what());
+    } catch (...) {
+      WriteLog(hub_->log, "connection " + std::to_string(id_) + " (" + context_.peer + ") ended by an error");
+    }
     CloseSocket();
     std::function<void(std::uint64_t)> onDisconnect;
     {
       std::lock_guard lock(hub_->mutex);
+      GivePlaceBack();
       hub_->ended.push_back(std::move(thread_));
       hub_->open.erase(shared_from_this());
       if (hub_->open.empty()) hub_->allEnded.notify_all();
       onDisconnect = hub_->onDisconnect;
     }
-    if (onDisconnect) onDisconnect(id_);
+    if (!onDisconnect) return;
+    try {
+      onDisconnect(id_);
+    } catch (const std::exception& e) {
+      WriteLog(hub_->log, "disconnect handler of connection " + std::to_string(id_) + " failed: " + e.what());
+    } catch (...) {
+      WriteLog(hub_->log, "disconnect handler of connection " + std::to_string(id_) + " failed");
+    }
   }
 
   void CloseSocket() {
@@ -102,10 +204,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     fd_ = -1;
   }
 
-  // Answers every call frame that is wholly buffered, then receives more. A frame larger than the buffer
-  // grows it to the frame's size, and the buffer shrinks back once that frame is answered. Returns when the
-  // client closes, the connection is closed or fails, or a frame cannot be read on from.
+  // Answers every call frame that is wholly buffered, then receives more. The buffer grows with the bytes
+  // that arrive (never to the length a frame announces) and shrinks back once a large frame is answered.
+  // Returns when the client closes, the connection is closed, fails or times out, or a frame cannot be read
+  // on from.
   void Serve() {
+    const ServerOptions& o = hub_->options;
+    loginDeadline_ = std::chrono::steady_clock::now() + o.authTimeout;
     for (;;) {
       std::size_t need = kFrameHeaderSize;
       while (end_ - begin_ >= kFrameHeaderSize) {
@@ -113,7 +218,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         std::memcpy(header, in_.data() + begin_, kFrameHeaderSize);
         std::uint32_t length = 0;
         try {
-          length = ParseFrameHeader(header, hub_->maxFrameSize);
+          length = ParseFrameHeader(
+              header, loggedIn_ ? o.maxFrameSize : std::min(o.maxLoginFrameSize, o.maxFrameSize));
         } catch (const Error&) {
           return;  // an oversized or empty length leaves no way to find the next frame
         }
@@ -127,15 +233,39 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!Answer(body)) return;
       }
       Reserve(need);
+      if (!ArmTimeouts()) return;
       const ssize_t n = ::recv(fd_, in_.data() + end_, in_.size() - end_, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) return;  // closed, failed, or no byte within the time allowed
       end_ += static_cast<std::size_t>(n);
     }
   }
 
-  // Room for `frame` bytes from the start of the unread data; an emptied buffer that a large frame grew is
-  // released first.
+  // Sets the socket's time limits for the next receive and send: before login the time left to log in (false
+  // when it has run out), after it the idle timeout (set once).
+  bool ArmTimeouts() {
+    const ServerOptions& o = hub_->options;
+    std::chrono::milliseconds limit = o.idleTimeout;
+    if (!loggedIn_ && o.authTimeout.count() > 0) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(loginDeadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      if (limit.count() == 0 || left < limit) limit = left;
+    } else if (armedIdle_) {
+      return true;
+    }
+    armedIdle_ = loggedIn_ || o.authTimeout.count() == 0;
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(limit.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>(limit.count() % 1000 * 1000);
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    return true;
+  }
+
+  // Room to receive into: the unread bytes move to the front (an emptied buffer that a large frame grew is
+  // released), and a full buffer grows towards the `frame` bytes it must hold, at most doubling, so that it
+  // never holds much more than what has arrived.
   void Reserve(std::size_t frame) {
     if (begin_ == end_) {
       begin_ = end_ = 0;
@@ -145,20 +275,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
       end_ -= begin_;
       begin_ = 0;
     }
-    if (in_.size() < std::max(frame, kFrameBufferKeep)) in_.resize(std::max(frame, kFrameBufferKeep));
+    if (in_.size() < kFrameBufferKeep) in_.resize(kFrameBufferKeep);
+    if (end_ == in_.size() && in_.size() < frame) in_.resize(std::min(frame, in_.size() * 2));
   }
 
   // Dispatches one call and sends its reply. True when the connection reads on; false when the reply could
-  // not be sent or the call was malformed (its fault reply is sent, then the connection closes).
+  // not be sent, the call was malformed (its fault reply is sent, then the connection closes) or the server
+  // is stopping (a call not yet begun is not begun; one that was gets its reply).
   bool Answer(std::string_view body) {
+    {
+      std::lock_guard lock(socketMutex_);
+      if (draining_) return false;
+      busy_ = true;
+    }
     ReplyFrame reply;
     bool closeAfter = false;
     try {
-      reply = hub_->dispatcher->Dispatch(DecodeCall(body), id_, peer_);
+      context_.authenticated = loggedIn_;
+      reply = hub_->dispatcher->Dispatch(DecodeCall(body), context_);
     } catch (const std::exception& e) {
       reply = ReplyFrame::Fault(0, e.what());
       closeAfter = true;
     }
+    if (context_.authenticated != loggedIn_) SetLoggedIn(context_.authenticated);
     // The reply is encoded into the connection's reply buffer, which keeps its capacity from call to call.
     try {
       out_ = EncodeReply(reply, std::move(out_));
@@ -166,14 +305,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
       out_ = EncodeReply(
           ReplyFrame::Fault(reply.requestId, std::string("Cannot encode the reply: ") + e.what()));
     }
-    if (out_.size() > hub_->maxFrameSize)
+    if (out_.size() > hub_->options.maxFrameSize)
       out_ = EncodeReply(ReplyFrame::Fault(reply.requestId, "The reply exceeds the frame limit"));
     const bool sent = SendAll(FrameHeader(out_.size()), out_);
     ResetFrameBuffer(out_);
-    return sent && !closeAfter;
+    bool draining = false;
+    {
+      std::lock_guard lock(socketMutex_);
+      busy_ = false;
+      draining = draining_;
+    }
+    if (draining && sent) {
+      std::lock_guard lock(hub_->mutex);
+      ++hub_->drained;
+    }
+    return sent && !closeAfter && !draining;
   }
 
-  // Sends the header and the payload, blocking until the socket has taken every byte.
+  // Sends the header and the payload, blocking until the socket has taken every byte (or the send time limit
+  // passes).
   bool SendAll(std::string_view header, std::string_view payload) {
     std::size_t sent = 0;
     const std::size_t total = header.size() + payload.size();
@@ -186,52 +336,89 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return true;
   }
 
-  std::mutex socketMutex_;  // between Close() from other threads and the socket's closing
+  std::mutex socketMutex_;  // between Close() and BeginDrain() from other threads and the socket's closing
   int fd_;
-  std::string peer_;
+  bool busy_ = false;      // answering a call; under socketMutex_
+  bool draining_ = false;  // the server is stopping; under socketMutex_
+  std::string address_;    // the client's address, without the port
   std::shared_ptr<Hub> hub_;
   std::uint64_t id_;
+  bool placed_ = false;  // counted against the limits; under the hub's lock
   std::thread thread_;
+  CallContext context_;  // kept from call to call: the peer, the id and the login state go in every call
+  bool loggedIn_ = false;
+  bool armedIdle_ = false;  // the socket's time limits are the idle timeout
+  std::chrono::steady_clock::time_point loginDeadline_;
   std::string in_;  // received bytes; [begin_, end_) not yet answered
   std::size_t begin_ = 0, end_ = 0;
   std::string out_;
 };
 
+bool IsResourceShortage(const std::error_code& ec) {
+  return ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system ||
+         ec == std::errc::no_buffer_space || ec == std::errc::not_enough_memory;
+}
+
 }  // namespace
 
 struct TcpServer::Impl {
-  ServerOptions options;
   std::shared_ptr<Hub> hub = std::make_shared<Hub>();
   // The listener's own loop and thread; connections are served by threads of their own.
   std::unique_ptr<asio::io_context> io;
   std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+  std::unique_ptr<asio::steady_timer> retry;  // the pause after a failed accept
+  std::chrono::milliseconds retryDelay{0};
   std::thread acceptThread;
   std::atomic<std::uint64_t> accepted{0};
   std::atomic<bool> running{false};
   int port = 0;
+
+  const ServerOptions& Options() const { return hub->options; }
 
   void Accept() {
     acceptor->async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
       // Once Stop has closed the listener, a connection whose accept had already completed is dropped too.
       if (!acceptor->is_open() || ec == asio::error::operation_aborted) return;
       hub->JoinEnded();
-      if (ec) return Accept();  // a failed accept (e.g. out of descriptors) must not end the listener
-      Admit(std::move(socket));
+      if (ec && ec != asio::error::connection_aborted) return Pause(ec);
+      retryDelay = std::chrono::milliseconds(0);
+      if (!ec) {
+        try {
+          Admit(std::move(socket));
+        } catch (const std::exception& e) {
+          WriteLog(hub->log, std::string("cannot take a connection: ") + e.what());
+        }
+      }
+      Accept();
+    });
+  }
+
+  // A failed accept (out of descriptors, of memory) would fail again at once: the listener waits, from 10 ms
+  // doubling up to a second, and says so once per run of failures. It must not end the listener either.
+  void Pause(const std::error_code& ec) {
+    if (retryDelay.count() == 0) {
+      WriteLog(hub->log, "accept failed: " + ec.message() + "; retrying after growing pauses");
+      retryDelay = std::chrono::milliseconds(10);
+    } else if (!IsResourceShortage(ec) || retryDelay < std::chrono::seconds(1)) {
+      retryDelay = std::min<std::chrono::milliseconds>(retryDelay * 2, std::chrono::seconds(1));
+    }
+    retry->expires_after(retryDelay);
+    retry->async_wait([this](std::error_code waitError) {
+      if (waitError || !acceptor->is_open()) return;
       Accept();
     });
   }
 
   // Takes the accepted socket out of the listener's loop (its thread blocks on it instead) and starts its
-  // connection; one over the limit is closed at once.
+  // connection; one that finds no place is closed at once.
   void Admit(asio::ip::tcp::socket socket) {
     std::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    std::string peer;
+    std::string address, peer;
     auto remote = socket.remote_endpoint(ignored);
-    if (!ignored) peer = remote.address().to_string() + ":" + std::to_string(remote.port());
-    {
-      std::lock_guard lock(hub->mutex);
-      if (hub->open.size() >= options.maxConnections) return;  // the socket closes as it goes
+    if (!ignored) {
+      address = remote.address().to_string();
+      peer = address + ":" + std::to_string(remote.port());
     }
     std::error_code ec;
     const int fd = socket.release(ec);
@@ -241,15 +428,15 @@ struct TcpServer::Impl {
       ::close(fd);
       return;
     }
-    // A connection whose thread cannot start (the system is out of threads) is closed as it goes.
-    std::make_shared<Connection>(fd, std::move(peer), hub, ++accepted)->Launch();
+    // The connection owns the descriptor from here: one refused, or whose thread cannot start, closes it.
+    std::make_shared<Connection>(fd, std::move(address), std::move(peer), hub, ++accepted)->Launch();
   }
 };
 
 TcpServer::TcpServer(const Dispatcher& dispatcher, ServerOptions options) : impl_(std::make_unique<Impl>()) {
-  impl_->options = std::move(options);
+  impl_->hub->options = std::move(options);
+  if (impl_->hub->options.maxConnections == 0) impl_->hub->options.maxConnections = 1;
   impl_->hub->dispatcher = &dispatcher;
-  impl_->hub->maxFrameSize = impl_->options.maxFrameSize;
 }
 
 TcpServer::~TcpServer() {
@@ -259,12 +446,12 @@ TcpServer::~TcpServer() {
 void TcpServer::Start() {
   Impl& d = *impl_;
   if (d.running) return;
-  if (d.options.port < 0 || d.options.port > 65535)
-    throw Error("Cannot listen on port " + std::to_string(d.options.port) + ": out of range");
+  if (d.Options().port < 0 || d.Options().port > 65535)
+    throw Error("Cannot listen on port " + std::to_string(d.Options().port) + ": out of range");
   std::error_code ec;
-  asio::ip::address address = asio::ip::make_address(d.options.address, ec);
-  if (ec) throw Error("Cannot listen on " + d.options.address + ": " + ec.message());
-  asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(d.options.port));
+  asio::ip::address address = asio::ip::make_address(d.Options().address, ec);
+  if (ec) throw Error("Cannot listen on " + d.Options().address + ": " + ec.message());
+  asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(d.Options().port));
   d.io = std::make_unique<asio::io_context>(1);
   auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(*d.io);
   acceptor->open(endpoint.protocol(), ec);
@@ -272,10 +459,12 @@ void TcpServer::Start() {
   if (!ec) acceptor->bind(endpoint, ec);
   if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec)
-    throw Error("Cannot listen on " + d.options.address + ":" + std::to_string(d.options.port) + ": " +
+    throw Error("Cannot listen on " + d.Options().address + ":" + std::to_string(d.Options().port) + ": " +
                 ec.message());
   d.port = acceptor->local_endpoint().port();
   d.acceptor = std::move(acceptor);
+  d.retry = std::make_unique<asio::steady_timer>(*d.io);
+  d.retryDelay = std::chrono::milliseconds(0);
   d.Accept();
   d.acceptThread = std::thread([&io = *d.io] {
     pthread_setname_np(pthread_self(), "sw-listener");
@@ -284,25 +473,54 @@ void TcpServer::Start() {
   d.running = true;
 }
 
-void TcpServer::Stop() {
+DrainReport TcpServer::Stop() {
   Impl& d = *impl_;
-  if (!d.running) return;
-  // The listener is closed on its own loop, whose run() then returns; only then are the connections closed,
+  DrainReport report;
+  if (!d.running) return report;
+  // The listener is closed on its own loop, whose run() then returns; only then are the connections drained,
   // so that none accepted meanwhile is missed.
   asio::post(*d.io, [&d] {
     std::error_code ignored;
     d.acceptor->close(ignored);
+    d.retry->cancel();
   });
   d.acceptThread.join();
+  d.retry.reset();
   d.acceptor.reset();
   d.io.reset();
+
+  // Connections between calls close now; those answering a call send its reply first, for at most the drain
+  // timeout. Then whatever is left is closed (a reply not yet sent is lost) and every thread is joined: a
+  // call still running returns first.
+  std::vector<std::shared_ptr<Connection>> open;
+  {
+    std::lock_guard lock(d.hub->mutex);
+    open.assign(d.hub->open.begin(), d.hub->open.end());
+    d.hub->drained = 0;
+  }
+  report.connectionsClosed = open.size();
+  for (auto& c : open) report.callsInProgress += c->BeginDrain() ? 1 : 0;
+  open.clear();
+  {
+    std::unique_lock lock(d.hub->mutex);
+    d.hub->allEnded.wait_for(lock, d.Options().drainTimeout, [&] { return d.hub->open.empty(); });
+  }
   CloseAllConnections();
   {
     std::unique_lock lock(d.hub->mutex);
     d.hub->allEnded.wait(lock, [&] { return d.hub->open.empty(); });
+    report.callsDrained = d.hub->drained;
   }
   d.hub->JoinEnded();
   d.running = false;
+  std::string line = "stopped: " + std::to_string(report.callsDrained) + " of " +
+                     std::to_string(report.callsInProgress) + " calls in progress drained (replies sent), " +
+                     std::to_string(report.connectionsClosed) + " connections closed";
+  if (report.callsDrained < report.callsInProgress)
+    line += "; " + std::to_string(report.callsInProgress - report.callsDrained) +
+            " replies not sent within the drain timeout or to a peer that was gone";
+  WriteLog(d.hub->log, line);
+  return report;
 }
 
 bool TcpServer::IsRunning() const {
@@ -334,6 +552,11 @@ void TcpServer::CloseAllConnections() {
 void TcpServer::SetDisconnectHandler(std::function<void(std::uint64_t)> handler) {
   std::lock_guard lock(impl_->hub->mutex);
   impl_->hub->onDisconnect = std::move(handler);
+}
+
+void TcpServer::SetLogHandler(std::function<void(std::string_view)> handler) {
+  std::lock_guard lock(impl_->hub->mutex);
+  impl_->hub->log = std::move(handler);
 }
 
 }  // namespace sw

@@ -351,13 +351,17 @@ TEST(TcpServer, EachConnectionHasAThreadOfItsOwn) {
   EXPECT_LT(threadCount(), 10u);
 }
 
-// A server at its connection limit closes the next connection as soon as it is accepted; the connections it
-// serves are not affected, and a place that frees up is taken again.
+// A server at its connection limit closes the next connection as soon as it is accepted; the logged-in
+// connections it serves are not affected, and a place that frees up is taken again.
 TEST(TcpServer, ConnectionsBeyondTheLimitAreClosed) {
   Dispatcher d;
-  d.Register("Icomm", 1, [](CallContext&, std::vector<Variant>&) { return Variant(std::int32_t{1}); });
+  d.Register("Icomm", 1, [](CallContext& c, std::vector<Variant>&) {
+    c.authenticated = true;  // the call logs the connection in
+    return Variant(std::int32_t{1});
+  });
   ServerOptions options;
   options.maxConnections = 2;
+  options.loginReserve = 0;  // both places are open to connections that have not logged in yet
   TcpServer server(d, options);
   server.Start();
   auto first = std::make_unique<RemoteObject>("127.0.0.1", server.Port(), "Icomm");

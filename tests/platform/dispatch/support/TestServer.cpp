@@ -24,6 +24,10 @@ TestServer::~TestServer() {
 void TestServer::Start(int port) {
   ServerOptions options;
   options.port = port;
+  // The double stands for a server its clients have logged in to: no login limits apply.
+  options.maxLoginFrameSize = options.maxFrameSize;
+  options.authTimeout = std::chrono::milliseconds(0);
+  options.maxConnectionsPerAddress = 0;
   server_ = std::make_unique<TcpServer>(dispatcher_, options);
   server_->Start();
   port_ = server_->Port();

@@ -51,6 +51,10 @@ class Dispatcher {
 
   // Runs the call and builds its reply; never throws. Unknown objects and numbers give a fault reply.
   ReplyFrame Dispatch(CallFrame call, std::uint64_t connectionId = 0, std::string_view peer = {}) const;
+  // The same with the caller's context: its connection id, peer and authenticated flag go in, the handler
+  // may change the flag, and the caller reads it back. The object, number and by-reference flags are set
+  // here; a context kept from call to call reuses its storage.
+  ReplyFrame Dispatch(CallFrame call, CallContext& context) const;
 
  private:
   // Names and aliases compare without regard to case; a call's object name is looked up as a view, so the

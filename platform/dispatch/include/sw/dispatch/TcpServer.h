@@ -4,20 +4,34 @@
 // accepted connection is served by a thread of its own, which blocks on its socket: it receives, answers the
 // calls in order and sends each reply, so a call costs the server one receive and one send, and a call that
 // takes long holds up no other client. A malformed call frame gets a fault reply and closes that connection;
-// an oversized length closes it at once; other clients are not affected. Connections beyond
-// ServerOptions::maxConnections are closed as they are accepted. Stop() (and the destructor) closes the
-// listener and every connection and joins the threads (waiting for calls in progress to return).
+// an oversized length closes it at once; other clients are not affected.
+//
+// The port faces an untrusted network, so a connection is held to small limits until it has logged in (the
+// handler of the login call sets CallContext::authenticated): its frames may be at most maxLoginFrameSize
+// bytes, and it must log in within authTimeout. A frame's buffer grows only as its bytes arrive, never to the
+// length the client announced. Connections that send nothing for idleTimeout are closed. One client address
+// holds at most maxConnectionsPerAddress connections, and connections that have not logged in hold at most
+// maxConnections - loginReserve: when they would take more, the one waiting longest to log in is closed for
+// the new one, so idle connections cannot lock a client out. A failing accept (out of descriptors) is retried
+// after a growing pause instead of at once. Any exception in a connection's thread ends only that connection.
+//
+// Stop() (and the destructor) drains: it closes the listener, lets the calls in progress finish and send
+// their replies (for at most drainTimeout), closes every connection and joins the threads.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "sw/dispatch/Dispatcher.h"
 #include "sw/dispatch/Wire.h"
 
 namespace sw {
+
+// Largest frame accepted by default from a connection that has not logged in.
+inline constexpr std::uint32_t kDefaultMaxLoginFrameSize = 64u * 1024u;
 
 struct ServerOptions {
   std::string address = "127.0.0.1";
@@ -25,6 +39,25 @@ struct ServerOptions {
   // Connections served at once (each has a thread); one more is closed as soon as it is accepted.
   std::size_t maxConnections = 1000;
   std::uint32_t maxFrameSize = kDefaultMaxFrameSize;
+  // Largest frame of a connection that has not logged in (capped by maxFrameSize).
+  std::uint32_t maxLoginFrameSize = kDefaultMaxLoginFrameSize;
+  // Time a connection has to log in, from its accept (or its logout); zero: no limit.
+  std::chrono::milliseconds authTimeout{30000};
+  // A connection that sends nothing, or does not take its reply, for this long is closed; zero: never.
+  std::chrono::milliseconds idleTimeout{30 * 60 * 1000};
+  // Connections one client address may hold at once; zero: no limit.
+  std::size_t maxConnectionsPerAddress = 128;
+  // Places only logged-in connections may take (at least one place stays open to the others).
+  std::size_t loginReserve = 100;
+  // Time Stop() gives the calls in progress to finish and send their replies.
+  std::chrono::milliseconds drainTimeout{10000};
+};
+
+// What Stop() found and did: the calls in progress when it began, and how many of them sent their reply.
+struct DrainReport {
+  std::size_t callsInProgress = 0;
+  std::size_t callsDrained = 0;
+  std::size_t connectionsClosed = 0;
 };
 
 class TcpServer {
@@ -36,7 +69,8 @@ class TcpServer {
 
   // Binds, listens and starts the threads; raises sw::Error when the address cannot be bound.
   void Start();
-  void Stop();
+  // Drains and stops (see above); a second Stop returns an empty report.
+  DrainReport Stop();
   bool IsRunning() const;
   // The bound port (after Start).
   int Port() const;
@@ -48,6 +82,9 @@ class TcpServer {
   void CloseAllConnections();
   // Called (on the connection's thread) after a connection has closed, with its id; set before Start.
   void SetDisconnectHandler(std::function<void(std::uint64_t connectionId)> handler);
+  // Receives the server's own log lines (a connection ended by an error, accept failures, the drain); set
+  // before Start. Without one they are dropped.
+  void SetLogHandler(std::function<void(std::string_view line)> handler);
 
  private:
   struct Impl;
