@@ -10,8 +10,8 @@ namespace sw::gridkit {
 namespace {
 
 constexpr std::size_t kSector = 512;
-constexpr std::uint32_t kIdsPerSector = kSector / 4;  // 128 sector ids in a FAT sector
-constexpr std::uint32_t kHeaderDifat = 109;           // FAT sectors the header lists itself
+constexpr std::uint32_t kIdsPerSector = kSector / 4;       // 128 sector ids in a FAT sector
+constexpr std::uint32_t kHeaderDifat = 109;                // FAT sectors the header lists itself
 constexpr std::uint32_t kIdsPerDifat = kIdsPerSector - 1;  // the last id chains to the next DIFAT sector
 constexpr std::uint32_t kMiniStreamCutoff = 4096;
 constexpr std::uint32_t kFreeSect = 0xFFFFFFFF;
@@ -38,7 +38,7 @@ void DirectoryEntry(std::string& out, std::string_view name, std::uint8_t type, 
   out.resize(begin + 64, '\0');
   U16(out, name.empty() ? 0 : static_cast<std::uint16_t>((name.size() + 1) * 2));
   U8(out, type);
-  U8(out, 1);  // black: a tree of one node below the root is trivially balanced
+  U8(out, 1);           // black: a tree of one node below the root is trivially balanced
   U32(out, kNoStream);  // left sibling
   U32(out, kNoStream);  // right sibling
   U32(out, child);

@@ -20,7 +20,8 @@ ExportProgress::ExportProgress(TApplication* app, int rows, const std::string& f
   dialog_->setAutoClose(false);
   dialog_->setAutoReset(false);
   dialog_->show();
-  Update(0);
+  dialog_->setValue(0);
+  QCoreApplication::processEvents();
 }
 
 ExportProgress::~ExportProgress() = default;

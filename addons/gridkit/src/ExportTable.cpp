@@ -12,7 +12,8 @@ namespace {
 // A number or date is written as a value only where the grid shows the field's own text; a get-text handler
 // or a pick list makes the shown text something else, which is then written as text.
 CellKind KindOf(const TColumnEh& column, const TField* field) {
-  if (field == nullptr || field->OnGetText || !column.KeyList.empty() || column.Checkboxes) return CellKind::Text;
+  if (field == nullptr || field->OnGetText || !column.KeyList.empty() || column.Checkboxes)
+    return CellKind::Text;
   switch (field->DataType()) {
     case TFieldType::ftDate:
       return CellKind::Date;
@@ -52,7 +53,8 @@ std::optional<double> ExportTable::Value(int row, std::size_t column) const {
   ds.BeginDisplayRecord(row + 1);
   std::optional<double> value;
   try {
-    if (!field->IsNull()) value = IsDateTimeFieldType(field->DataType()) ? field->AsDateTime() : field->AsFloat();
+    if (!field->IsNull())
+      value = IsDateTimeFieldType(field->DataType()) ? field->AsDateTime() : field->AsFloat();
   } catch (...) {
     ds.EndDisplayRecord();
     throw;

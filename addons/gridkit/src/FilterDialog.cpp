@@ -27,7 +27,8 @@ FilterDialog::FilterDialog(const std::vector<FilterColumn>& columns, const std::
   }
   operator_ = new QComboBox(this);
   operator_->setObjectName("cboOperator");
-  for (int op = 0; op < kLikeOperatorCount; ++op) operator_->addItem(ui::ToQ(Trim(kLikeOperatorTexts[op])), op);
+  for (int op = 0; op < kLikeOperatorCount; ++op)
+    operator_->addItem(ui::ToQ(Trim(kLikeOperatorTexts[op])), op);
   operator_->setCurrentIndex(loEqual);
   value_ = new QLineEdit(this);
   value_->setObjectName("edtValue");

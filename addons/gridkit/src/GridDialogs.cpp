@@ -20,8 +20,9 @@ QWidget* ParentForm() {
 
 std::string CurrentField(const TDBGridEh& grid) {
   const int c = grid.currentIndex().column();
-  return c >= 0 && static_cast<std::size_t>(c) < grid.ColumnCount() ? grid.Column(static_cast<std::size_t>(c)).FieldName
-                                                                     : std::string();
+  return c >= 0 && static_cast<std::size_t>(c) < grid.ColumnCount()
+             ? grid.Column(static_cast<std::size_t>(c)).FieldName
+             : std::string();
 }
 
 }  // namespace

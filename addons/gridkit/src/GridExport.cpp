@@ -38,7 +38,8 @@ void ExportGrid(const TDBGridEh& grid, const std::string& fileName, ExportFormat
   } catch (const Abort&) {
     // Cancelled in the progress dialog: the temporary file is gone, nothing to tell.
   } catch (const std::exception& e) {
-    if (TApplication* app = Application()) app->MessageBox(e.what(), std::string(kMessageCaption), mb::kIconStop);
+    if (TApplication* app = Application())
+      app->MessageBox(e.what(), std::string(kMessageCaption), mb::kIconStop);
     throw;
   }
 }

@@ -32,7 +32,8 @@ QString LayoutDir() {
 
 std::string LayoutFilePath(const std::string& layoutKey, const std::string& userCode) {
   // Percent-encoding keeps every key and user code a single, readable file name ("/" and ".." included).
-  QByteArray name = QUrl::toPercentEncoding(ui::ToQ(layoutKey)) + "@" + QUrl::toPercentEncoding(ui::ToQ(userCode));
+  QByteArray name =
+      QUrl::toPercentEncoding(ui::ToQ(layoutKey)) + "@" + QUrl::toPercentEncoding(ui::ToQ(userCode));
   if (name.size() > kMaxReadableName)
     name = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex();
   return ui::FromQ(LayoutDir() + "/" + QString::fromLatin1(name) + ".json");
@@ -58,7 +59,8 @@ std::optional<ColumnLayout> ReadLayout(const std::string& layoutKey, const std::
   }
   std::string why;
   ColumnLayout layout;
-  if (LayoutFromJson(file.readAll(), layout, why) && layout.layoutKey == layoutKey && layout.userCode == userCode)
+  if (LayoutFromJson(file.readAll(), layout, why) && layout.layoutKey == layoutKey &&
+      layout.userCode == userCode)
     return layout;
   if (why.empty()) why = "it belongs to key '" + layout.layoutKey + "' and user '" + layout.userCode + "'";
   qCWarning(lcLayout).noquote() << "column layout" << path << "ignored:" << ui::ToQ(why);

@@ -15,13 +15,25 @@ void AppendRtfText(std::string& out, const std::string& text) {
   if (ascii) {
     for (char ch : text) {
       switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case '{': out += "\\{"; break;
-        case '}': out += "\\}"; break;
-        case '\t': out += "\\tab "; break;
-        case '\n': out += "\\line "; break;
-        case '\r': break;
-        default: out += ch;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '{':
+          out += "\\{";
+          break;
+        case '}':
+          out += "\\}";
+          break;
+        case '\t':
+          out += "\\tab ";
+          break;
+        case '\n':
+          out += "\\line ";
+          break;
+        case '\r':
+          break;
+        default:
+          out += ch;
       }
     }
     return;
@@ -44,13 +56,15 @@ void AppendRtfText(std::string& out, const std::string& text) {
 }  // namespace
 
 void WriteRtf(const ExportTable& table, SaveFile& file, ExportProgress& progress) {
-  file.Write("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n\\f0\\fs20\n");
+  file.Write(
+      "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n\\f0\\fs20\n");
   // Every row starts with the same definition of its cells: single borders, right edges at the widths.
   std::string rowStart = "\\trowd\\trgaph60";
   int right = 0;
   for (const ExportColumn& c : table.Columns()) {
     right += std::max(c.width, 8) * kTwipsPerPixel;
-    rowStart += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + std::to_string(right);
+    rowStart +=
+        "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + std::to_string(right);
   }
   rowStart += "\n";
   std::string out;

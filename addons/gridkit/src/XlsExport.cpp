@@ -1,7 +1,7 @@
 // The Excel 97-2003 workbook (BIFF8): a globals part with fonts, formats, cell formats, the sheets and the
 // shared strings, then one worksheet per 65,534 rows (each with the title row), all in the "Workbook" stream
-// of a compound file. Texts are cells of the shared string table (UTF-16), numbers and dates NUMBER cells with
-// a date format where the field is a date.
+// of a compound file. Texts are cells of the shared string table (UTF-16), numbers and dates NUMBER cells
+// with a date format where the field is a date.
 #include <QString>
 #include <bit>
 #include <cmath>
@@ -233,10 +233,11 @@ class SheetWriter {
         Text(c, table_.Text(row, c));
         continue;
       }
-      Number(c, *v, kind == CellKind::Date       ? kXfDate
-                    : kind == CellKind::DateTime ? kXfDateTime
-                    : kind == CellKind::Time     ? kXfTime
-                                                 : kXfDefault);
+      Number(c, *v,
+             kind == CellKind::Date       ? kXfDate
+             : kind == CellKind::DateTime ? kXfDateTime
+             : kind == CellKind::Time     ? kXfTime
+                                          : kXfDefault);
     }
     ++row_;
   }
@@ -291,7 +292,8 @@ class SheetWriter {
   bool first_ = true;
 };
 
-std::string Globals(SharedStrings& strings, std::size_t sheetCount, std::vector<std::size_t>& sheetPosFields) {
+std::string Globals(SharedStrings& strings, std::size_t sheetCount,
+                    std::vector<std::size_t>& sheetPosFields) {
   std::string g;
   Record(g, 0x0809, SheetWriter::Bof(0x0005));
   std::string b;
