@@ -319,6 +319,19 @@ const TColumnEh& TDBGridEh::Column(std::size_t index) const {
   return const_cast<TDBGridEh*>(this)->Column(index);
 }
 
+void TDBGridEh::MoveColumn(std::size_t from, std::size_t to) {
+  if (from >= columns_.size() || to >= columns_.size())
+    throw Error("Grid column move " + IntToStr(static_cast<std::int64_t>(from)) + " -> " +
+                IntToStr(static_cast<std::int64_t>(to)) + " is out of range");
+  if (from == to) return;
+  auto first = columns_.begin();
+  if (from < to)
+    std::rotate(first + from, first + from + 1, first + to + 1);
+  else
+    std::rotate(first + to, first + from, first + from + 1);
+  ColumnsChanged();
+}
+
 TColumnEh* TDBGridEh::ColumnByFieldName(const std::string& fieldName) {
   for (auto& c : columns_)
     if (SameText(c->FieldName, fieldName)) return c.get();

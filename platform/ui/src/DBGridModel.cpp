@@ -26,6 +26,15 @@ class AtRecord {
   TClientDataSet& ds_;
 };
 
+// The text a cell shows for a display text: a pick list with stored keys shows the entry of the stored value.
+std::string ShownText(const TColumnEh& col, std::string text) {
+  if (!col.KeyList.empty() && !col.PickList.empty()) {
+    for (std::size_t i = 0; i < col.KeyList.size() && i < col.PickList.size(); ++i)
+      if (col.KeyList[i] == text) return col.PickList[i];
+  }
+  return text;
+}
+
 bool IsChecked(const TColumnEh& col, const std::string& value) {
   return !col.KeyList.empty() ? value == col.KeyList[0] : (value == "1" || SameText(value, "true"));
 }
@@ -51,10 +60,11 @@ std::string TDBGridModel::CellText(int row, int column) const {
   if (column < 0 || static_cast<std::size_t>(column) >= grid_.ColumnCount())
     throw Error("Grid column " + IntToStr(column) + " does not exist");
   if (row < 0 || row >= RecordCount()) throw Error("Grid row " + IntToStr(row) + " does not exist");
-  TField* field = grid_.DataSource()->FindField(grid_.Column(static_cast<std::size_t>(column)).FieldName);
+  const TColumnEh& col = grid_.Column(static_cast<std::size_t>(column));
+  TField* field = grid_.DataSource()->FindField(col.FieldName);
   if (field == nullptr) return {};
   AtRecord at(field->DataSet(), row + 1);
-  return field->DisplayText();
+  return ShownText(col, field->DisplayText());
 }
 
 QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
@@ -75,13 +85,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
       }
       if (role == Qt::CheckStateRole) return {};
       if (role == Qt::EditRole) return ui::ToQ(field->Text());
-      std::string text = field->DisplayText();
-      // A pick list with stored keys shows the entry text of the stored value.
-      if (!col.KeyList.empty() && !col.PickList.empty()) {
-        for (std::size_t i = 0; i < col.KeyList.size() && i < col.PickList.size(); ++i)
-          if (col.KeyList[i] == text) return ui::ToQ(col.PickList[i]);
-      }
-      return ui::ToQ(text);
+      return ui::ToQ(ShownText(col, field->DisplayText()));
     }
     case Qt::TextAlignmentRole:
       return static_cast<int>(col.Alignment);

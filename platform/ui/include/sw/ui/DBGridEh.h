@@ -85,6 +85,9 @@ class TDBGridEh : public QTableView {
   const TColumnEh& Column(std::size_t index) const;
   // Case-insensitive field-name lookup; nullptr when absent.
   TColumnEh* ColumnByFieldName(const std::string& fieldName);
+  // Moves the column at `from` to position `to` (the columns between shift by one); the column objects stay
+  // the same. Out of range raises sw::Error.
+  void MoveColumn(std::size_t from, std::size_t to);
   void ColumnsChanged();
 
   TDBGridEhOptions& Options() { return options_; }
@@ -108,7 +111,8 @@ class TDBGridEh : public QTableView {
   // Sets the markers directly (no signal).
   void SetSortMarker(std::size_t column, TSortMarkerEh marker);
 
-  // Texts the grid shows: a cell (display text of the field in that row) and a footer cell.
+  // Texts the grid shows: a cell (display text of the field in that row; the entry text of a pick list with
+  // stored keys) and a footer cell.
   std::string CellText(int row, std::size_t column) const;
   std::string FooterText(std::size_t column) const;
   // Number of text levels of the titles (the largest count of "|" separated parts).

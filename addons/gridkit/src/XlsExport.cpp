@@ -1,0 +1,369 @@
+// The Excel 97-2003 workbook (BIFF8): a globals part with fonts, formats, cell formats, the sheets and the
+// shared strings, then one worksheet per 65,534 rows (each with the title row), all in the "Workbook" stream
+// of a compound file. Texts are cells of the shared string table (UTF-16), numbers and dates NUMBER cells
+// with a date format where the field is a date.
+#include <QString>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "CompoundFile.h"
+#include "ExportFormats.h"
+#include "sw/core/Error.h"
+#include "sw/core/Text.h"
+#include "sw/dispatch/Wire.h"
+
+namespace sw::gridkit {
+
+namespace {
+
+constexpr std::size_t kMaxRecordBody = 8224;
+constexpr int kMaxColumns = 256;
+constexpr int kRowsPerSheet = 65534;  // with the title row and a footer row: the 65,536 rows of a sheet
+constexpr int kMaxCellChars = 32767;
+// Days since 1899-12-30 count as the workbook's serial numbers from 1900-03-01 on; earlier dates are written
+// as their text.
+constexpr double kFirstSerialDate = 61.0;
+
+// Cell formats: 0..14 the style formats a workbook must have, 15 the default cell format, then ours.
+constexpr std::uint16_t kXfDefault = 15;
+constexpr std::uint16_t kXfDate = 16;
+constexpr std::uint16_t kXfDateTime = 17;
+constexpr std::uint16_t kXfTime = 18;
+constexpr std::uint16_t kXfTitle = 19;
+constexpr std::uint16_t kFmtDate = 164;
+constexpr std::uint16_t kFmtDateTime = 165;
+constexpr std::uint16_t kFmtTime = 166;
+
+void U8(std::string& out, std::uint8_t v) {
+  out.push_back(static_cast<char>(v));
+}
+void U16(std::string& out, std::uint16_t v) {
+  AppendLittleEndian(out, v);
+}
+void U32(std::string& out, std::uint32_t v) {
+  AppendLittleEndian(out, v);
+}
+void F64(std::string& out, double v) {
+  AppendLittleEndian(out, std::bit_cast<std::uint64_t>(v));
+}
+
+void Record(std::string& out, std::uint16_t type, std::string_view body) {
+  U16(out, type);
+  U16(out, static_cast<std::uint16_t>(body.size()));
+  out.append(body);
+}
+
+std::u16string Utf16(std::string_view utf8, std::size_t maxUnits) {
+  const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  std::u16string units(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+  if (units.size() > maxUnits) {
+    units.resize(maxUnits);
+    if (QChar::isHighSurrogate(units.back())) units.pop_back();  // never half a character
+  }
+  return units;
+}
+
+void AppendUtf16(std::string& out, const std::u16string& units) {
+  for (char16_t u : units) U16(out, u);
+}
+
+// A name of a font or sheet: 8-bit count, flags (1: UTF-16), characters.
+void ShortString(std::string& out, std::string_view utf8) {
+  const std::u16string units = Utf16(utf8, 255);
+  U8(out, static_cast<std::uint8_t>(units.size()));
+  U8(out, 1);
+  AppendUtf16(out, units);
+}
+
+void Font(std::string& out, bool bold) {
+  std::string b;
+  U16(b, 200);  // 10 points
+  U16(b, 0);
+  U16(b, 0x7FFF);  // automatic colour
+  U16(b, bold ? 700 : 400);
+  U16(b, 0);
+  U8(b, 0);
+  U8(b, 0);
+  U8(b, 134);  // GB2312 character set
+  U8(b, 0);
+  ShortString(b, "SimSun");
+  Record(out, 0x0031, b);
+}
+
+void Format(std::string& out, std::uint16_t index, std::string_view picture) {
+  std::string b;
+  U16(b, index);
+  const std::u16string units = Utf16(picture, 255);
+  U16(b, static_cast<std::uint16_t>(units.size()));
+  U8(b, 1);
+  AppendUtf16(b, units);
+  Record(out, 0x041E, b);
+}
+
+void Xf(std::string& out, std::uint16_t font, std::uint16_t format, bool style, std::uint8_t usedAttributes) {
+  std::string b;
+  U16(b, font);
+  U16(b, format);
+  U16(b, style ? 0xFFF5 : 0x0001);  // locked; a style format has no parent, a cell format the Normal style
+  U8(b, 0x20);                      // bottom aligned
+  U8(b, 0);
+  U8(b, 0);
+  U8(b, usedAttributes);
+  U32(b, 0);
+  U32(b, 0);
+  U16(b, 0x20C0);  // automatic pattern colours
+  Record(out, 0x00E0, b);
+}
+
+// The shared strings: each distinct text once, cells refer to it by index.
+class SharedStrings {
+ public:
+  std::uint32_t Index(const std::string& utf8) {
+    ++references_;
+    auto [it, added] = index_.try_emplace(utf8, static_cast<std::uint32_t>(strings_.size()));
+    if (added) strings_.push_back(Utf16(utf8, kMaxCellChars));
+    return it->second;
+  }
+
+  // SST with its CONTINUE records, then EXTSST (where each bucket of strings starts), appended to the
+  // globals `out` (whose size is the stream position).
+  void Write(std::string& out) const {
+    const std::size_t perBucket = std::max<std::size_t>(8, (strings_.size() + 127) / 128);
+    std::string ext;
+    U16(ext, static_cast<std::uint16_t>(perBucket));
+    std::string body;
+    U32(body, references_);
+    U32(body, static_cast<std::uint32_t>(strings_.size()));
+    std::uint16_t type = 0x00FC;  // SST, then CONTINUE
+    auto flush = [&] {
+      Record(out, type, body);
+      body.clear();
+      type = 0x003C;
+    };
+    for (std::size_t i = 0; i < strings_.size(); ++i) {
+      const std::u16string& s = strings_[i];
+      // The count, the flags and a first character stay in one record.
+      if (body.size() + 3 + (s.empty() ? 0 : 2) > kMaxRecordBody) flush();
+      if (i % perBucket == 0) {
+        U32(ext, static_cast<std::uint32_t>(out.size() + 4 + body.size()));
+        U16(ext, static_cast<std::uint16_t>(4 + body.size()));
+        U16(ext, 0);
+      }
+      U16(body, static_cast<std::uint16_t>(s.size()));
+      U8(body, 1);
+      std::size_t pos = 0;
+      while (pos < s.size()) {
+        std::size_t room = (kMaxRecordBody - body.size()) / 2;
+        if (room == 0) {
+          flush();
+          U8(body, 1);  // a string continued in the next record repeats its flags
+          room = (kMaxRecordBody - 1) / 2;
+        }
+        const std::size_t take = std::min(room, s.size() - pos);
+        for (std::size_t k = 0; k < take; ++k) U16(body, s[pos + k]);
+        pos += take;
+      }
+    }
+    flush();
+    Record(out, 0x00FF, ext);
+  }
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> index_;
+  std::vector<std::u16string> strings_;
+  std::uint32_t references_ = 0;
+};
+
+class SheetWriter {
+ public:
+  SheetWriter(const ExportTable& table, SharedStrings& strings) : table_(table), strings_(strings) {}
+
+  // Starts a sheet: BOF, size, column widths, window, the title row.
+  void Begin(int rows) {
+    out_.clear();
+    row_ = 0;
+    const auto& columns = table_.Columns();
+    std::string b;
+    Record(out_, 0x0809, Bof(0x0010));
+    U32(b, 0);
+    U32(b, static_cast<std::uint32_t>(rows));
+    U16(b, 0);
+    U16(b, static_cast<std::uint16_t>(columns.size()));
+    U16(b, 0);
+    Record(out_, 0x0200, b);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      b.clear();
+      U16(b, static_cast<std::uint16_t>(c));
+      U16(b, static_cast<std::uint16_t>(c));
+      // Pixels to 1/256 of a character width (7 pixels a character in the default font).
+      U16(b, static_cast<std::uint16_t>(std::clamp(columns[c].width * 256 / 7, 256, 65535)));
+      U16(b, kXfDefault);
+      U16(b, 0);
+      U16(b, 0);
+      Record(out_, 0x007D, b);
+    }
+    b.clear();
+    U16(b, first_ ? 0x06B6 : 0x02B6);  // gridlines, headers, zeros; the first sheet is the selected one
+    U16(b, 0);
+    U16(b, 0);
+    U32(b, 64);
+    U16(b, 0);
+    U16(b, 0);
+    U32(b, 0);
+    Record(out_, 0x023E, b);
+    first_ = false;
+    for (std::size_t c = 0; c < columns.size(); ++c) Label(c, columns[c].title, kXfTitle);
+    ++row_;
+  }
+
+  void Row(int row) {
+    const auto& columns = table_.Columns();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const CellKind kind = columns[c].kind;
+      if (kind == CellKind::Text) {
+        Text(c, table_.Text(row, c));
+        continue;
+      }
+      const std::optional<double> v = table_.Value(row, c);
+      if (!v) continue;  // an empty cell
+      const bool isDate = kind != CellKind::Number;
+      if (!std::isfinite(*v) || (isDate && kind != CellKind::Time && *v < kFirstSerialDate)) {
+        Text(c, table_.Text(row, c));
+        continue;
+      }
+      Number(c, *v,
+             kind == CellKind::Date       ? kXfDate
+             : kind == CellKind::DateTime ? kXfDateTime
+             : kind == CellKind::Time     ? kXfTime
+                                          : kXfDefault);
+    }
+    ++row_;
+  }
+
+  void Footer() {
+    for (std::size_t c = 0; c < table_.Columns().size(); ++c) Text(c, table_.FooterText(c));
+    ++row_;
+  }
+
+  std::string End() {
+    Record(out_, 0x000A, {});
+    return std::move(out_);
+  }
+
+  static std::string Bof(std::uint16_t kind) {
+    std::string b;
+    U16(b, 0x0600);  // BIFF8
+    U16(b, kind);
+    U16(b, 0x0DBB);
+    U16(b, 0x07CC);
+    U32(b, 0);
+    U32(b, 0x00000006);
+    return b;
+  }
+
+ private:
+  void Text(std::size_t c, const std::string& text) {
+    if (!text.empty()) Label(c, text, kXfDefault);
+  }
+  void Label(std::size_t c, const std::string& text, std::uint16_t xf) {
+    std::string b;
+    CellHead(b, c, xf);
+    U32(b, strings_.Index(text));
+    Record(out_, 0x00FD, b);
+  }
+  void Number(std::size_t c, double v, std::uint16_t xf) {
+    std::string b;
+    CellHead(b, c, xf);
+    F64(b, v);
+    Record(out_, 0x0203, b);
+  }
+  void CellHead(std::string& b, std::size_t c, std::uint16_t xf) const {
+    U16(b, static_cast<std::uint16_t>(row_));
+    U16(b, static_cast<std::uint16_t>(c));
+    U16(b, xf);
+  }
+
+  const ExportTable& table_;
+  SharedStrings& strings_;
+  std::string out_;
+  int row_ = 0;
+  bool first_ = true;
+};
+
+std::string Globals(SharedStrings& strings, std::size_t sheetCount,
+                    std::vector<std::size_t>& sheetPosFields) {
+  std::string g;
+  Record(g, 0x0809, SheetWriter::Bof(0x0005));
+  std::string b;
+  U16(b, 1200);  // texts are UTF-16
+  Record(g, 0x0042, b);
+  b.clear();
+  for (std::uint16_t v : {0, 0, 0x3000, 0x2000, 0x0038, 0, 0, 1, 600}) U16(b, v);
+  Record(g, 0x003D, b);
+  for (int i = 0; i < 4; ++i) Font(g, false);
+  Font(g, true);  // index 5 (font index 4 is never used)
+  Format(g, kFmtDate, "yyyy-mm-dd");
+  Format(g, kFmtDateTime, "yyyy-mm-dd hh:mm:ss");
+  Format(g, kFmtTime, "hh:mm:ss");
+  for (int i = 0; i < 15; ++i) Xf(g, 0, 0, true, i == 0 ? 0x00 : 0xF4);
+  Xf(g, 0, 0, false, 0x00);
+  Xf(g, 0, kFmtDate, false, 0x04);
+  Xf(g, 0, kFmtDateTime, false, 0x04);
+  Xf(g, 0, kFmtTime, false, 0x04);
+  Xf(g, 5, 0, false, 0x08);
+  b.clear();
+  U16(b, 0x8000);  // built-in style of cell format 0: Normal
+  U8(b, 0);
+  U8(b, 0xFF);
+  Record(g, 0x0293, b);
+  for (std::size_t s = 0; s < sheetCount; ++s) {
+    b.clear();
+    U32(b, 0);  // the sheet's position, filled in when the sizes are known
+    U8(b, 0);
+    U8(b, 0);
+    ShortString(b, "Sheet" + IntToStr(static_cast<std::int64_t>(s + 1)));
+    sheetPosFields.push_back(g.size() + 4);
+    Record(g, 0x0085, b);
+  }
+  strings.Write(g);
+  Record(g, 0x000A, {});
+  return g;
+}
+
+}  // namespace
+
+void WriteXls(const ExportTable& table, SaveFile& file, ExportProgress& progress) {
+  if (table.Columns().size() > static_cast<std::size_t>(kMaxColumns))
+    throw Error("Excel 工作表最多 " + IntToStr(kMaxColumns) + " 列，表格有 " +
+                IntToStr(static_cast<std::int64_t>(table.Columns().size())) + " 列");
+  SharedStrings strings;
+  SheetWriter writer(table, strings);
+  std::vector<std::string> sheets;
+  const int rows = table.RowCount();
+  int row = 0;
+  do {
+    const int count = std::min(kRowsPerSheet, rows - row);
+    const bool last = row + count >= rows;
+    writer.Begin(1 + count + (last && table.HasFooter() ? 1 : 0));
+    for (int end = row + count; row < end; ++row) {
+      progress.Step(row);
+      writer.Row(row);
+    }
+    if (last && table.HasFooter()) writer.Footer();
+    sheets.push_back(writer.End());
+  } while (row < rows);
+
+  std::vector<std::size_t> posFields;
+  std::string stream = Globals(strings, sheets.size(), posFields);
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    const auto pos = static_cast<std::uint32_t>(stream.size());
+    for (int k = 0; k < 4; ++k) stream[posFields[s] + k] = static_cast<char>(pos >> (8 * k));
+    stream += sheets[s];
+    std::string().swap(sheets[s]);
+  }
+  file.Write(CompoundFileWithStream("Workbook", std::move(stream)));
+}
+
+}  // namespace sw::gridkit
