@@ -151,9 +151,12 @@ std::vector<TableDef> MakeTables() {
   t.push_back({"tusrrightcolumns",
                {Txt("ugrpcode", 20), Int("classid"), Int("propid")},
                {"ugrpcode", "classid", "propid"}});
+  // Related functions of a function: for every organisation ('*') or one, set by the system (IsSysSet '1') or
+  // by one user for himself (UserId).
   t.push_back({"tNavRefFun",
-               {Txt("FunCode", 20), Txt("RefFunCode", 20), Txt("RefFunName", 60)},
-               {"FunCode", "RefFunCode"}});
+               {Txt("FunCode", 20), Txt("RefFunCode", 20), Txt("RefFunName", 60), Txt("OrgCode", 20),
+                Flag("IsSysSet"), Big("UserId")},
+               {"FunCode", "RefFunCode", "OrgCode", "UserId"}});
   t.push_back(
       {"tSysDutyFun", {Txt("FunCode", 20), Txt("DutyCode", 20), Txt("FunType", 4)}, {"FunCode", "DutyCode"}});
   t.push_back({"TSKUPLU",
@@ -204,6 +207,16 @@ std::string CreateTableSql(const TableDef& t, DbDialect d) {
   }
   sql += ", PRIMARY KEY (" + Join(t.primaryKey, ", ") + "))";
   return sql;
+}
+
+// Whether the statement runs (a probe for a table or column).
+bool Answers(DbConnection& db, const std::string& sql) {
+  try {
+    db.Execute(sql);
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -266,9 +279,18 @@ bool EnsureSchema(DbConnection& db) {
   if (existed && version == kSchemaVersion) return false;
 
   // A new database, or one of an older version: every statement below leaves what exists alone, so an older
-  // database gains the tables added since and keeps its rows.
+  // database gains the tables and columns added since and keeps its rows. The probes run before the
+  // transaction, where a failing statement aborts nothing.
+  const bool oldNavRefFun = existed && version < 3 && Answers(db, "SELECT 1 FROM tNavRefFun WHERE 1=0") &&
+                            !Answers(db, "SELECT IsSysSet FROM tNavRefFun WHERE 1=0");
   DbTransaction tx(db);
   for (const auto& t : SchemaTables()) db.Execute(CreateTableSql(t, d));
+  if (oldNavRefFun) {
+    // Version 3: related functions by organisation and user; the rows kept apply to everyone.
+    db.Execute("ALTER TABLE tNavRefFun ADD COLUMN OrgCode VARCHAR(20) DEFAULT '*'");
+    db.Execute("ALTER TABLE tNavRefFun ADD COLUMN IsSysSet VARCHAR(1) DEFAULT '1'");
+    db.Execute("ALTER TABLE tNavRefFun ADD COLUMN UserId BIGINT DEFAULT 0");
+  }
   db.Execute("CREATE INDEX IF NOT EXISTS ixUsrUserCode ON tUsrUser (UserCode)");
   db.Execute("CREATE INDEX IF NOT EXISTS ixOprLogUser ON tSysOprLog (UserCode, OrgCode)");
   db.Execute("CREATE INDEX IF NOT EXISTS ixOnlineUser ON tSysOnline (UserId)");

@@ -223,6 +223,24 @@ TEST_P(DbTest, OlderSchemaGainsNewTablesAndKeepsItsRows) {
   EXPECT_THROW(EnsureSchema(*db_), Error);
 }
 
+TEST_P(DbTest, VersionTwoRelatedFunctionsGainOrganisationAndUserForEveryone) {
+  ASSERT_TRUE(EnsureSchema(*db_));
+  db_->Execute("DROP TABLE tNavRefFun");
+  db_->Execute(
+      "CREATE TABLE tNavRefFun (FunCode VARCHAR(20) NOT NULL, RefFunCode VARCHAR(20) NOT NULL, RefFunName "
+      "VARCHAR(60), PRIMARY KEY (FunCode, RefFunCode))");
+  db_->Execute("INSERT INTO tNavRefFun VALUES ('200201', '200204', 'kept')");
+  db_->Execute("DELETE FROM tSysSchema");
+  db_->Execute("INSERT INTO tSysSchema (Version) VALUES (2)");
+  EXPECT_FALSE(EnsureSchema(*db_));
+  const auto r = db_->Execute("SELECT RefFunName, OrgCode, IsSysSet, UserId FROM tNavRefFun");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0][0], Variant("kept"));
+  EXPECT_EQ(r.rows[0][1], Variant("*"));
+  EXPECT_EQ(r.rows[0][2], Variant("1"));
+  EXPECT_EQ(r.rows[0][3].ToInt64(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DbTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

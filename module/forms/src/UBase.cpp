@@ -153,18 +153,27 @@ std::string TfrmBase::ActivationText() const {
   return funCode_ + "|" + IntToStr(tag_);
 }
 
+std::int64_t TfrmBase::MainHandleValue(const std::string& handle) {
+  const auto target = TryStrToInt64(Trim(handle));
+  if (!target) throw Error("'" + handle + "' is not a valid integer value");
+  return *target;
+}
+
+void TfrmBase::SendCopyText(std::int64_t target, const std::string& text) {
+  // The block carries the text and its terminating 0 byte.
+  std::vector<std::uint8_t> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  SendCopyData(target, static_cast<std::int64_t>(winId()), 0,
+               std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+}
+
 void TfrmBase::FormActivate() {
   const std::string handle = GetMainHandle();
   if (handle.empty()) return;
   const std::string text = ActivationText();
-  // The block carries the text and its terminating 0 byte.
-  std::vector<std::uint8_t> buffer(text.begin(), text.end());
-  buffer.push_back(0);
-  const auto target = TryStrToInt64(Trim(handle));
-  if (!target) throw Error("'" + handle + "' is not a valid integer value");
-  if (*target == 0 || modal_) return;
-  SendCopyData(*target, static_cast<std::int64_t>(winId()), 0,
-               std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+  const std::int64_t target = MainHandleValue(handle);
+  if (target == 0 || modal_) return;
+  SendCopyText(target, text);
 }
 
 void TfrmBase::FormKeyPress(QObject* sender, char& key) {

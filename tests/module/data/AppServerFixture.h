@@ -60,9 +60,10 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
     tcp_->Stop();
   }
 
-  // Logs in as the host does and publishes the session values of the user.
-  void Login(const std::string& user, const std::string& password) {
-    const Variant reply = GetIcommIntf()->Call(appserver::kCallLogin, {user, password, ""});
+  // Logs in as the host does (from `position`, which users limited to their positions need) and publishes
+  // the session values of the user.
+  void Login(const std::string& user, const std::string& password, const std::string& position = "") {
+    const Variant reply = GetIcommIntf()->Call(appserver::kCallLogin, {user, password, position});
     ASSERT_TRUE(reply.IsArray()) << reply.ToString();
     const auto& items = reply.AsArray().items;
     SetStringByName("LoginId", items[0].ToString());

@@ -62,7 +62,9 @@ class TfrmBase : public QMainWindow {
 
   // The published handlers, callable directly (tests, descendants).
   void FormCreate();
-  void FormShow();
+  // Applies the host's style and prepares the controls; descendants extend it (the data form's show
+  // sequence).
+  virtual void FormShow();
   // Sends "FunCode|Tag" to the host's main window unless "MainHandle" is empty or 0, or the form is modal.
   // A "MainHandle" that is not a number raises sw::Error.
   void FormActivate();
@@ -72,6 +74,12 @@ class TfrmBase : public QMainWindow {
 
   // The text FormActivate sends (without the terminating 0 byte).
   std::string ActivationText() const;
+
+  // The host window handle of a "MainHandle" text; raises sw::Error for a text that is not a number.
+  static std::int64_t MainHandleValue(const std::string& handle);
+  // Sends a text with its terminating 0 byte to the host window as a copy-data block of kind 0, with this
+  // form as sender.
+  void SendCopyText(std::int64_t target, const std::string& text);
 
  protected:
   // Hooks of the descendants; empty here.

@@ -1,0 +1,7 @@
+#include "sw/dialogs/NkDBEdit.h"
+
+namespace sw {
+
+TNkDBEdit::TNkDBEdit(QWidget* parent, const std::string& name) : TDBEdit(parent, name) {}
+
+}  // namespace sw
