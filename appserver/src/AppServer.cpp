@@ -334,7 +334,8 @@ void AppServer::Register(Dispatcher& d) {
       s.rows = 1;
       LogCall(s);
       return Variant::Array({Variant(IntToStr(se.loginId)), Variant(se.userId), Variant(se.userCode),
-                             Variant(se.userName), Variant(se.orgCode)});
+                             Variant(se.userName), Variant(se.orgCode), Variant(se.orgName),
+                             Variant(se.orgType)});
     } catch (const std::exception& e) {
       s.error = e.what();
       LogCall(s);
