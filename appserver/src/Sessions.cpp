@@ -25,8 +25,8 @@ std::optional<std::int64_t> ParseLoginId(const std::string& text) {
 Session SessionStore::Login(DbConnection& db, const std::string& userCode, const std::string& password,
                             const std::string& position) {
   const auto r = db.Execute(
-      "SELECT UserId, UserCode, UserName, OrgCode, PassHash, IsLimited, IsActive FROM tUsrUser WHERE "
-      "UserCode = ?",
+      "SELECT U.UserId, U.UserCode, U.UserName, U.OrgCode, U.PassHash, U.IsLimited, U.IsActive, O.OrgName, "
+      "O.OrgType FROM tUsrUser U LEFT JOIN tOrgManage O ON O.OrgCode = U.OrgCode WHERE U.UserCode = ?",
       {Variant(Trim(userCode))});
   if (r.rows.empty() || !VerifyPassword(password, r.rows[0][4].IsNull() ? "" : r.rows[0][4].ToString())) {
     throw Error(kLoginBadUser);
@@ -38,6 +38,8 @@ Session SessionStore::Login(DbConnection& db, const std::string& userCode, const
   s.userCode = u[1].ToString();
   s.userName = u[2].IsNull() ? "" : u[2].ToString();
   s.orgCode = u[3].IsNull() ? "" : u[3].ToString();
+  s.orgName = u[7].IsNull() ? "" : u[7].ToString();
+  s.orgType = u[8].IsNull() ? "" : u[8].ToString();
   if (!u[5].IsNull() && u[5].ToString() == "1") {
     const auto pos = db.Execute("SELECT 1 FROM tUsrLoginPos WHERE UserID = ? AND LoginPos = ?",
                                 {Variant(s.userId), Variant(Trim(position))});

@@ -148,6 +148,28 @@ TEST_P(ServerCallsTest, LoginChecksPasswordActivityAndPositionAndSessionsEnd) {
   EXPECT_EQ(Icomm()->Call(rcGetClassDesc, {id, 2002, 1}), Variant(kSessionInvalid));
 }
 
+// The reply carries what the host publishes as session values, in fixed places.
+TEST_P(ServerCallsTest, LoginReplyCarriesTheUserAndTheOrganisation) {
+  struct Case {
+    const char* user;
+    const char* password;
+    std::int64_t userId;
+    std::vector<std::string> texts;  // user code, user name, organisation code, name and type
+  };
+  const Case cases[] = {
+      {"admin", "admin", 1, {"admin", "系统管理员", "01", "总部", "0"}},
+      {"zhangsan", "1234", 2, {"zhangsan", "张三", "0101", "一号门店", "1"}},
+  };
+  for (const auto& c : cases) {
+    const Variant r = Icomm()->Call(kCallLogin, {c.user, c.password, ""});
+    ASSERT_TRUE(r.IsArray()) << c.user;
+    const auto& items = r.AsArray().items;
+    ASSERT_EQ(items.size(), 7u) << c.user;
+    EXPECT_EQ(items[1].ToInt64(), c.userId);
+    for (std::size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(items[i + 2].ToString(), c.texts[i]) << c.user;
+  }
+}
+
 TEST_P(ServerCallsTest, EveryClassDescriptionReadsBackWholeAndAsHeader) {
   std::set<int> editKinds;
   for (std::int32_t classId : {7, 1017, 1023, 2001, 2002, 2006, 2007, 2216, 8001, 18062}) {

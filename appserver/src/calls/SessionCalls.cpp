@@ -21,7 +21,8 @@ void AddSessionCalls(CallTable& table, CallEnv& env) {
                s.session = IntToStr(se.loginId);
                s.rows = 1;
                return Variant::Array({Variant(IntToStr(se.loginId)), Variant(se.userId), Variant(se.userCode),
-                                      Variant(se.userName), Variant(se.orgCode)});
+                                      Variant(se.userName), Variant(se.orgCode), Variant(se.orgName),
+                                      Variant(se.orgType)});
              },
              CallFailure::Raise});
 

@@ -18,17 +18,22 @@ std::string EnumListStatement(std::string_view typeNumber, std::string_view cond
   return sql;
 }
 
-void GetEnumList(std::string_view typeNumber, std::string_view condition, std::vector<std::string>& list) {
-  std::string sql = EnumListStatement(typeNumber, condition);
+Variant OpenSqlPacket(std::string_view sql) {
   std::shared_ptr<DispatchObject> icomm = GetIcomm();
   if (!icomm) throw Error("No connection to the application server");
-  Variant reply = icomm->Call(kEnumOpenSqlCall, {GetStringByName("LoginId"), sql});
+  Variant reply = icomm->Call(kEnumOpenSqlCall, {GetStringByName("LoginId"), std::string(sql)});
   if (reply.IsText()) throw Error(reply.AsText());
-  list.clear();
-  if (reply.IsBlank()) return;
+  if (reply.IsBlank()) return reply;
   // The module's compression switch may or may not have the server compress: take the packet either way.
   const ByteArray& bytes = reply.AsBytes();
   if (!LooksLikePacket(bytes.bytes)) reply = DecompressPacket(reply);
+  return reply;
+}
+
+void GetEnumList(std::string_view typeNumber, std::string_view condition, std::vector<std::string>& list) {
+  const Variant reply = OpenSqlPacket(EnumListStatement(typeNumber, condition));
+  list.clear();
+  if (reply.IsBlank()) return;
   PacketReader packet(reply);
   int code = packet.FieldIndex("EnumValueID");
   int name = packet.FieldIndex("EnumValueName");

@@ -1,5 +1,6 @@
 #include "HostLogin.h"
 
+#include "LoginValues.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/hostvars/HostVars.h"
@@ -21,13 +22,10 @@ std::string HostLogin() {
     throw Error("会话中的应用服务器端口 \"" + GetStringByName("AppServerPort") + "\" 无效");
   auto icomm = GetServerInterface(address, static_cast<int>(*port), UGetServerGUID("Icomm"));
   SetIcomm(icomm);
-  const Variant reply =
-      icomm->Call(kHostCallLogin, {user, GetStringByName("Password"), GetStringByName("LoginPosition")});
-  if (reply.IsText()) throw Error(reply.AsText());
-  if (!reply.IsArray() || reply.AsArray().items.empty()) throw Error("应用服务器的登录回答无法识别");
-  const std::string loginId = reply.AsArray().items[0].ToString();
-  SetStringByName("LoginId", loginId);
-  return loginId;
+  const TLoginReply reply = ReadLoginReply(
+      icomm->Call(kHostCallLogin, {user, GetStringByName("Password"), GetStringByName("LoginPosition")}));
+  PublishLoginValues(reply);
+  return reply.LoginId;
 }
 
 }  // namespace sw::host

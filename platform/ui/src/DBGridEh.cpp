@@ -411,6 +411,10 @@ std::string TDBGridEh::FooterText(std::size_t column) const {
   return column < footerTexts_.size() ? footerTexts_[column] : std::string();
 }
 
+QString TDBGridEh::footerCellText(int column) const {
+  return column < 0 ? QString() : ui::ToQ(FooterText(static_cast<std::size_t>(column)));
+}
+
 int TDBGridEh::TitleLevels() const {
   int levels = 1;
   for (const auto& c : columns_)

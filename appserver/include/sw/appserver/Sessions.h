@@ -32,6 +32,9 @@ struct Session {
   std::string userCode;
   std::string userName;
   std::string orgCode;
+  // The organisation's name and type, filled by the login only (a session found again does not need them).
+  std::string orgName;
+  std::string orgType;
 };
 
 // Reasons a login is refused, each with the text the host shows.

@@ -5,10 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "sw/core/Variant.h"
+
 namespace sw {
 
 // The call number of OpenSQL on Icomm.
 inline constexpr int kEnumOpenSqlCall = 1610809344;
+
+// Runs a statement through OpenSQL on the held Icomm connection with the session's login id and returns the
+// reply's packet, inflated when the server compressed it (blank when the server sent nothing). Raises
+// sw::Error when the host holds no Icomm connection, when the server answers an error text, and on a
+// transport failure.
+Variant OpenSqlPacket(std::string_view sql);
 
 // The statement GetEnumList sends: the values of one enumeration type, in display order, limited by an
 // optional SQL condition.

@@ -115,6 +115,9 @@ class TDBGridEh : public QTableView {
   // stored keys) and a footer cell.
   std::string CellText(int row, std::size_t column) const;
   std::string FooterText(std::size_t column) const;
+  // FooterText for callers that reach the grid through the meta-object system only (the host's scripts,
+  // which do not share this class with the module); empty for a column that does not exist.
+  Q_INVOKABLE QString footerCellText(int column) const;
   // Number of text levels of the titles (the largest count of "|" separated parts).
   int TitleLevels() const;
 
