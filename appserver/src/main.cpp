@@ -2,6 +2,9 @@
 //   staffwatch-server --db sqlite:FILE | postgresql://... [--listen HOST:PORT] [--demo] [--max-rows N]
 //                     [--max-connections N] [--db-connections N] [--statement-timeout MS] [--max-frame BYTES]
 //                     [--max-packet BYTES] [--log FILE|-|none] [--seed-dir DIR] [--init-only]
+//                     [--session-idle MS] [--session-lifetime MS] [--password-iterations N]
+//                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N] [--login-lockout
+//                     MS]
 // Prints "listening on HOST:PORT" once it serves (port 0 picks a free port), and stops cleanly on SIGTERM or
 // SIGINT.
 #include <csignal>
@@ -18,11 +21,15 @@
 namespace {
 
 void Usage() {
-  std::cerr << "usage: staffwatch-server --db sqlite:FILE|postgresql://... [--listen HOST:PORT] [--demo]\n"
-               "                         [--max-rows N] [--max-connections N] [--db-connections N]\n"
-               "                         [--statement-timeout MS] [--max-frame BYTES] [--max-packet BYTES]\n"
-               "                         [--log FILE|-|none]\n"
-               "                         [--seed-dir DIR] [--init-only]\n";
+  std::cerr
+      << "usage: staffwatch-server --db sqlite:FILE|postgresql://... [--listen HOST:PORT] [--demo]\n"
+         "                         [--max-rows N] [--max-connections N] [--db-connections N]\n"
+         "                         [--statement-timeout MS] [--max-frame BYTES] [--max-packet BYTES]\n"
+         "                         [--log FILE|-|none]\n"
+         "                         [--session-idle MS] [--session-lifetime MS] [--password-iterations N]\n"
+         "                         [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]\n"
+         "                         [--login-lockout MS]\n"
+         "                         [--seed-dir DIR] [--init-only]\n";
 }
 
 std::int64_t Number(const std::string& name, const std::string& text, std::int64_t min, std::int64_t max) {
@@ -75,6 +82,21 @@ int main(int argc, char** argv) {
       } else if (a == "--log") {
         const std::string v = value();
         options.logFile = v == "none" ? "" : v;
+      } else if (a == "--session-idle") {
+        options.sessionIdle = std::chrono::milliseconds(Number(a, value(), 100, 30LL * 86400000));
+      } else if (a == "--session-lifetime") {
+        options.sessionLifetime = std::chrono::milliseconds(Number(a, value(), 100, 365LL * 86400000));
+      } else if (a == "--password-iterations") {
+        options.passwordIterations = static_cast<int>(
+            Number(a, value(), sw::appserver::kMinPasswordIterations, sw::appserver::kMaxPasswordIterations));
+      } else if (a == "--login-delay") {
+        options.loginThrottle.delay = std::chrono::milliseconds(Number(a, value(), 0, 3600000));
+      } else if (a == "--login-free-failures") {
+        options.loginThrottle.freeFailures = static_cast<int>(Number(a, value(), 0, 1000));
+      } else if (a == "--login-lockout-after") {
+        options.loginThrottle.lockoutFailures = static_cast<int>(Number(a, value(), 1, 1000));
+      } else if (a == "--login-lockout") {
+        options.loginThrottle.lockout = std::chrono::milliseconds(Number(a, value(), 0, 86400000));
       } else if (a == "--seed-dir") {
         options.seedDir = value();
       } else if (a == "--init-only") {

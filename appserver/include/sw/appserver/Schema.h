@@ -35,12 +35,13 @@ const TableDef* FindTableDef(std::string_view name);
 // the schema does not know come back unchanged.
 std::string CanonicalColumnName(std::string_view name);
 
-// Current schema version, kept in tSysSchema. 2 added tSysCaption (captions in other languages).
-constexpr int kSchemaVersion = 2;
+// Current schema version, kept in tSysSchema. 2 added tSysCaption (captions in other languages); 3 added the
+// session token hash and times to tSysOnline.
+constexpr int kSchemaVersion = 3;
 
-// Creates every missing table, index and view (an older version gains what was added since); returns true
-// when the schema was created now (first start), false when it existed already. Throws sw::Error when the
-// database holds a newer schema version.
+// Creates every missing table, column, index and view (an older version gains what was added since); returns
+// true when the schema was created now (first start), false when it existed already. Throws sw::Error when
+// the database holds a newer schema version.
 bool EnsureSchema(DbConnection& db);
 
 }  // namespace sw::appserver
