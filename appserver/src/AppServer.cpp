@@ -83,7 +83,10 @@ AppServer::AppServer(AppServerOptions options)
                 // Server processes share a PostgreSQL database and hear of each other's logouts.
                 pool_.Connector().Dialect() == DbDialect::Postgres
                     ? SessionStore::ConnectFn([this] { return pool_.Connector().Connect(); })
-                    : SessionStore::ConnectFn()) {
+                    : SessionStore::ConnectFn(),
+                std::chrono::seconds(5),
+                SessionLimits{options_.sessionIdle, options_.sessionLifetime, options_.passwordIterations}),
+      throttle_(options_.loginThrottle) {
   if (options_.seedDir.empty()) options_.seedDir = DefaultSeedDir();
   if (options_.logFile == "-") {
     log_ = stderr;
@@ -108,8 +111,10 @@ bool AppServer::Initialize() {
   auto db = pool_.Acquire();
   const bool created = EnsureSchema(*db);
   LoadDictionarySeeds(*db, options_.seedDir);
-  if (options_.demo) LoadDemoData(*db, options_.seedDir);
+  if (options_.demo) LoadDemoData(*db, options_.seedDir, options_.passwordIterations);
   dictionary_.Invalidate();
+  // Sessions of an earlier run that went idle meanwhile (and those from before sessions had tokens) end.
+  sessions_.Sweep(*db);
   return created;
 }
 
@@ -175,6 +180,10 @@ void AppServer::LogCall(const CallStats& s) {
     line += " error=";
     AppendLogText(line, s.error);
   }
+  if (!s.detail.empty()) {
+    line += " detail=";
+    AppendLogText(line, s.detail);
+  }
   line += '\n';
   std::lock_guard<std::mutex> lock(logMutex_);
   std::fwrite(line.data(), 1, line.size(), log_);
@@ -190,7 +199,7 @@ void AppServer::Register(Dispatcher& d) {
   d.AddAlias(kIcommClassId, kIcommObject);
   d.AddAlias(kIGeneralClassId, kIGeneralObject);
 
-  env_ = std::make_unique<CallEnv>(options_, pool_, dictionary_, sessions_,
+  env_ = std::make_unique<CallEnv>(options_, pool_, dictionary_, sessions_, throttle_,
                                    [this](DbConnection& db, std::int32_t classId, std::int32_t propId) {
                                      return NextId(db, classId, propId);
                                    });
@@ -230,6 +239,9 @@ void AppServer::Register(Dispatcher& d) {
             throw Error(s.error);
         }
       }
+      // A connection that carries an open session's token is logged in (a client that reconnects goes on
+      // with its token without a new login).
+      if (s.sessionOpen) ctx.authenticated = true;
       LogCall(s);
       return reply;
     });

@@ -38,6 +38,16 @@ DbPool::Lease DbPool::Acquire() {
 
 void DbPool::Return(std::unique_ptr<DbConnection> conn) {
   if (conn && !conn->IsHealthy()) conn.reset();  // a broken connection is closed, outside the lock
+  if (conn && conn->InTransaction()) {
+    // A transaction left open (a fault between BEGIN and its end) must not reach the next call: it is rolled
+    // back, and a connection that cannot leave it is closed.
+    ++rolledBack_;
+    try {
+      conn->Rollback();
+    } catch (const std::exception&) {
+    }
+    if (conn->InTransaction()) conn.reset();
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (conn)

@@ -82,6 +82,12 @@ std::string PostgresPlaceholders(std::string_view sql) {
 
 namespace {
 
+// The settings of every session: UTF-8, no notices, and no transaction left idle for more than a minute (a
+// connection that a fault left inside one gives its locks back instead of holding them until it is closed).
+constexpr const char* kSessionSetup =
+    "SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
+    "SET idle_in_transaction_session_timeout = 60000;";
+
 class PostgresConnection final : public DbConnection {
  public:
   explicit PostgresConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
@@ -93,7 +99,7 @@ class PostgresConnection final : public DbConnection {
     }
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
-    ExecuteScript("SET client_encoding = 'UTF8'; SET client_min_messages = warning;");
+    ExecuteScript(kSessionSetup);
   }
   ~PostgresConnection() override { PQfinish(conn_); }
 
@@ -188,7 +194,8 @@ class PostgresConnection final : public DbConnection {
   }
 
   void SetStatementTimeout(std::chrono::milliseconds timeout) override {
-    ExecuteScript("SET statement_timeout = " + IntToStr(timeout.count()));
+    statementTimeout_ = "SET statement_timeout = " + IntToStr(timeout.count());
+    ExecuteScript(statementTimeout_);
   }
 
   bool Listen(std::string_view channel) override {
@@ -220,11 +227,21 @@ class PostgresConnection final : public DbConnection {
   bool IsHealthy() override {
     if (PQstatus(conn_) == CONNECTION_OK) return true;
     PQreset(conn_);
-    // A new session on the server: the statements prepared on the old one are gone.
+    // A new session on the server: the statements prepared on the old one are gone, and its settings are
+    // made again.
     prepared_.clear();
     stale_.clear();
-    return PQstatus(conn_) == CONNECTION_OK;
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    try {
+      ExecuteScript(kSessionSetup);
+      if (!statementTimeout_.empty()) ExecuteScript(statementTimeout_);
+    } catch (const Error&) {
+      return false;
+    }
+    return true;
   }
+
+  bool InTransaction() override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
 
  private:
   // A statement prepared on this connection under a generated name.
@@ -387,6 +404,7 @@ class PostgresConnection final : public DbConnection {
   }
 
   PGconn* conn_;
+  std::string statementTimeout_;  // the SET made again on a new session
   std::unordered_map<std::string, Prepared, Hash, std::equal_to<>> prepared_;
   std::vector<std::string> stale_;  // prepared statements to deallocate once the transaction has ended
   std::uint64_t clock_ = 0;

@@ -104,7 +104,10 @@ std::vector<TableDef> MakeTables() {
   t.push_back({"tSysOnline",
                {Big("LoginId"), Big("UserId"), Txt("UserCode", 20), Txt("UserName", 40), Txt("OrgCode", 20),
                 Txt("LoginPos", 60), Date("LoginTime"), Date("LastTime"), Date("LogoutTime"),
-                Flag("IsOnline"), Int("CallCount")},
+                Flag("IsOnline"), Int("CallCount"),
+                // The session's token as its SHA-256 (hex), and its login and last call in milliseconds
+                // since 1970 (the idle timeout and lifetime are checked against them).
+                Txt("TokenHash", 64), Big("LoginMs"), Big("LastCallMs")},
                {"LoginId"}});
   t.push_back({"tSysOprLog",
                {Big("LogId"), Big("LoginId"), Big("UserId"), Txt("UserCode", 20), Txt("UserName", 40),
@@ -177,8 +180,11 @@ constexpr const char* kOprAnalysisView =
     "COUNT(*) AS OprCount, MIN(L.LogTime) AS FirstTime, MAX(L.LogTime) AS LastTime "
     "FROM tSysOprLog L LEFT JOIN tOrgManage O ON O.OrgCode = L.OrgCode GROUP BY L.UserCode, L.OrgCode";
 
-// Class 2007 (online users): the sessions that are open.
-constexpr const char* kOnlineView = "SELECT * FROM tSysOnline WHERE IsOnline = '1'";
+// Class 2007 (online users): the sessions that are open, without their token hashes.
+constexpr const char* kOnlineView =
+    "SELECT LoginId, UserId, UserCode, UserName, OrgCode, LoginPos, LoginTime, LastTime, LogoutTime, "
+    "IsOnline, "
+    "CallCount FROM tSysOnline WHERE IsOnline = '1'";
 
 std::string SqlType(const ColumnDef& c, DbDialect d) {
   switch (c.type) {
@@ -216,6 +222,15 @@ bool Answers(DbConnection& db, const std::string& sql) {
     return true;
   } catch (const Error&) {
     return false;
+  }
+}
+
+// Columns added to a table since an older version: the rows it has get NULL in them.
+void AddMissingColumns(DbConnection& db, const TableDef& t, DbDialect d) {
+  const DbResult r = db.Execute("SELECT * FROM " + t.name + " WHERE 1 = 0");
+  for (const auto& c : t.columns) {
+    if (r.ColumnIndex(c.name) < 0)
+      db.Execute("ALTER TABLE " + t.name + " ADD COLUMN " + c.name + " " + SqlType(c, d));
   }
 }
 
@@ -291,13 +306,18 @@ bool EnsureSchema(DbConnection& db) {
     db.Execute("ALTER TABLE tNavRefFun ADD COLUMN IsSysSet VARCHAR(1) DEFAULT '1'");
     db.Execute("ALTER TABLE tNavRefFun ADD COLUMN UserId BIGINT DEFAULT 0");
   }
+  // Any other column added since the database's version (the rows kept get NULL in it).
+  if (existed) {
+    for (const auto& t : SchemaTables()) AddMissingColumns(db, t, d);
+  }
   db.Execute("CREATE INDEX IF NOT EXISTS ixUsrUserCode ON tUsrUser (UserCode)");
   db.Execute("CREATE INDEX IF NOT EXISTS ixOprLogUser ON tSysOprLog (UserCode, OrgCode)");
   db.Execute("CREATE INDEX IF NOT EXISTS ixOnlineUser ON tSysOnline (UserId)");
   db.Execute(std::string(d == DbDialect::Postgres ? "CREATE OR REPLACE VIEW" : "CREATE VIEW IF NOT EXISTS") +
              " vUsrOprAnalysis AS " + kOprAnalysisView);
-  db.Execute(std::string(d == DbDialect::Postgres ? "CREATE OR REPLACE VIEW" : "CREATE VIEW IF NOT EXISTS") +
-             " vSysOnline AS " + kOnlineView);
+  // Made afresh: its columns changed in version 3.
+  db.Execute("DROP VIEW IF EXISTS vSysOnline");
+  db.Execute(std::string("CREATE VIEW vSysOnline AS ") + kOnlineView);
   db.Execute("INSERT INTO tSysSchema (Version) VALUES (?)", {Variant(kSchemaVersion)});
   tx.Commit();
   return !existed;

@@ -79,7 +79,7 @@ void LoadCaptions(DbConnection& db, const json& file, const std::string& name) {
 
 }  // namespace
 
-bool InsertSeedRow(DbConnection& db, const std::string& table, const json& row) {
+bool InsertSeedRow(DbConnection& db, const std::string& table, const json& row, int passwordIterations) {
   const TableDef* def = FindTableDef(table);
   if (def == nullptr) throw Error("unknown table \"" + table + "\" in the seed data");
   if (!row.is_object()) throw Error("a seed row of " + table + " is not an object");
@@ -90,7 +90,7 @@ bool InsertSeedRow(DbConnection& db, const std::string& table, const json& row) 
     Variant value;
     if (SameText(table, "tUsrUser") && name == "Password") {
       name = "PassHash";
-      value = Variant(MakePasswordHash(it.value().get<std::string>()));
+      value = Variant(MakePasswordHash(it.value().get<std::string>(), passwordIterations));
     } else {
       value = ToVariant(it.value());
     }
@@ -139,12 +139,12 @@ int LoadDictionarySeeds(DbConnection& db, const std::string& dir) {
   return static_cast<int>(files.size());
 }
 
-void LoadDemoData(DbConnection& db, const std::string& dir) {
+void LoadDemoData(DbConnection& db, const std::string& dir, int passwordIterations) {
   const json demo = ReadJson(std::filesystem::path(dir) / "demo.json");
   DbTransaction tx(db);
   for (auto it = demo.begin(); it != demo.end(); ++it) {
     if (!it.value().is_array()) continue;  // comments and other notes
-    for (const auto& row : it.value()) InsertSeedRow(db, it.key(), row);
+    for (const auto& row : it.value()) InsertSeedRow(db, it.key(), row, passwordIterations);
   }
   tx.Commit();
 }

@@ -1,6 +1,9 @@
 #include "sw/appserver/Sessions.h"
 
-#include "sw/appserver/PasswordHash.h"
+#include <algorithm>
+#include <set>
+
+#include "Crypto.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
@@ -9,18 +12,42 @@
 namespace sw::appserver {
 namespace {
 
+constexpr std::size_t kTokenBytes = 24;
+
 std::string NowText() {
   return FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
 }
 
-}  // namespace
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
-std::optional<std::int64_t> ParseLoginId(const std::string& text) {
+// The token of a login id text ("@" in front and blanks around are allowed); empty when the text cannot be
+// a token, so that nothing else costs a statement.
+std::string_view TokenOf(const std::string& text) {
   std::string_view t = TrimmedView(text);
   if (!t.empty() && t[0] == '@') t.remove_prefix(1);
-  if (t.empty() || t[0] == '$') return std::nullopt;
-  return TryStrToInt64(t);
+  if (t.size() != kTokenBytes * 2) return {};
+  const bool hex = std::all_of(t.begin(), t.end(),
+                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return hex ? t : std::string_view();
 }
+
+std::string TextOrEmpty(const Variant& v) {
+  return v.IsNull() ? std::string() : v.ToString();
+}
+
+}  // namespace
+
+SessionStore::SessionStore(NextIdFn nextNumber, ConnectFn connect, std::chrono::milliseconds recheck,
+                           SessionLimits limits)
+    : nextNumber_(std::move(nextNumber)),
+      connect_(std::move(connect)),
+      // A confirmation at least every half idle timeout keeps the rows of busy sessions from looking idle.
+      recheck_(std::min(recheck, limits.idle / 2)),
+      limits_(limits) {}
 
 Session SessionStore::Login(DbConnection& db, const std::string& userCode, const std::string& password,
                             const std::string& position) {
@@ -28,32 +55,48 @@ Session SessionStore::Login(DbConnection& db, const std::string& userCode, const
       "SELECT U.UserId, U.UserCode, U.UserName, U.OrgCode, U.PassHash, U.IsLimited, U.IsActive, O.OrgName, "
       "O.OrgType FROM tUsrUser U LEFT JOIN tOrgManage O ON O.OrgCode = U.OrgCode WHERE U.UserCode = ?",
       {Variant(Trim(userCode))});
-  if (r.rows.empty() || !VerifyPassword(password, r.rows[0][4].IsNull() ? "" : r.rows[0][4].ToString())) {
-    throw Error(kLoginBadUser);
-  }
+  // An unknown user code costs the same key derivation as a known one.
+  const PasswordCheck check =
+      CheckPassword(password, r.rows.empty() ? "" : TextOrEmpty(r.rows[0][4]), limits_.passwordIterations);
+  if (r.rows.empty() || !check.matches) throw Error(kLoginBadUser);
   const auto& u = r.rows[0];
   if (u[6].IsNull() || u[6].ToString() != "1") throw Error(kLoginInactive);
   Session s;
   s.userId = u[0].ToInt64();
   s.userCode = u[1].ToString();
-  s.userName = u[2].IsNull() ? "" : u[2].ToString();
-  s.orgCode = u[3].IsNull() ? "" : u[3].ToString();
-  s.orgName = u[7].IsNull() ? "" : u[7].ToString();
-  s.orgType = u[8].IsNull() ? "" : u[8].ToString();
+  s.userName = TextOrEmpty(u[2]);
+  s.orgCode = TextOrEmpty(u[3]);
+  s.orgName = TextOrEmpty(u[7]);
+  s.orgType = TextOrEmpty(u[8]);
   if (!u[5].IsNull() && u[5].ToString() == "1") {
     const auto pos = db.Execute("SELECT 1 FROM tUsrLoginPos WHERE UserID = ? AND LoginPos = ?",
                                 {Variant(s.userId), Variant(Trim(position))});
     if (pos.rows.empty()) throw Error(kLoginBadPosition + Trim(position));
   }
-  s.loginId = nextLoginId_(db);
+  if (check.upgrade) {
+    try {
+      db.Execute("UPDATE tUsrUser SET PassHash = ? WHERE UserId = ?",
+                 {Variant(MakePasswordHash(password, limits_.passwordIterations)), Variant(s.userId)});
+    } catch (const Error&) {
+      // The older key stays valid; the next login tries again.
+    }
+  }
+  SweepNowAndThen(db);
+  s.loginId = nextNumber_(db);
+  s.token = HexOf(RandomBytes(kTokenBytes));
+  const std::string hash = Sha256Hex(s.token);
   const std::string now = NowText();
+  const std::int64_t nowMs = NowMs();
   db.Execute(
       "INSERT INTO tSysOnline (LoginId, UserId, UserCode, UserName, OrgCode, LoginPos, LoginTime, LastTime, "
-      "IsOnline, CallCount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1', 0)",
+      "IsOnline, CallCount, TokenHash, LoginMs, LastCallMs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '1', 0, ?, ?, ?)",
       {Variant(s.loginId), Variant(s.userId), Variant(s.userCode), Variant(s.userName), Variant(s.orgCode),
-       Variant(Trim(position)), Variant(now), Variant(now)});
+       Variant(Trim(position)), Variant(now), Variant(now), Variant(hash), Variant(nowMs), Variant(nowMs)});
+  const auto steadyNow = std::chrono::steady_clock::now();
+  Session kept = s;
+  kept.token.clear();  // the token itself is never kept
   std::lock_guard<std::mutex> lock(mutex_);
-  cache_[s.loginId] = {s, std::chrono::steady_clock::now(), 0};
+  cache_[hash] = {std::move(kept), steadyNow, steadyNow, nowMs, 0};
   return s;
 }
 
@@ -79,7 +122,7 @@ bool SessionStore::HearEnds() {
   }
   try {
     for (const std::string& text : listener_->TakeNotices()) {
-      if (const auto id = TryStrToInt64(text)) Forget(*id);
+      if (const auto number = TryStrToInt64(text)) Forget(*number);
     }
   } catch (const std::exception&) {
     listener_.reset();
@@ -88,92 +131,155 @@ bool SessionStore::HearEnds() {
   return true;
 }
 
-void SessionStore::Forget(std::int64_t loginId) {
+void SessionStore::Forget(std::int64_t number) {
   std::lock_guard<std::mutex> lock(mutex_);
-  cache_.erase(loginId);
-  zipReplies_.erase(loginId);
+  std::erase_if(cache_, [number](const auto& kv) { return kv.second.session.loginId == number; });
+  zipReplies_.erase(number);
   ++forgotten_;
 }
 
-std::optional<Session> SessionStore::Find(DbConnection& db, const std::string& loginIdText) {
-  const auto id = ParseLoginId(loginIdText);
-  if (!id) return std::nullopt;
+std::optional<Session> SessionStore::Find(DbConnection& db, const std::string& loginId) {
+  const std::string_view token = TokenOf(loginId);
+  if (token.empty()) return std::nullopt;
+  const std::string hash = Sha256Hex(token);
   const bool heard = HearEnds();
   const auto now = std::chrono::steady_clock::now();
-  std::int64_t calls = 0;
+  const std::int64_t nowMs = NowMs();
+  std::int64_t calls = 1;
+  std::int64_t lastCallMs = 0;  // the last call this process saw before this one
   std::uint64_t forgottenBefore = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     forgottenBefore = forgotten_;
-    if (auto it = cache_.find(*id); it != cache_.end()) {
-      ++it->second.pendingCalls;
-      if (heard && now - it->second.checked < recheck_) return it->second.session;
-      calls = it->second.pendingCalls;
-      it->second.pendingCalls = 0;
-      it->second.checked = now;
-    } else {
-      calls = 1;
+    if (auto it = cache_.find(hash); it != cache_.end()) {
+      Cached& c = it->second;
+      ++c.pendingCalls;
+      const bool young = nowMs - c.loginMs < limits_.lifetime.count();
+      if (heard && young && now - c.checked < recheck_ && now - c.lastCall < limits_.idle) {
+        c.lastCall = now;
+        return c.session;
+      }
+      calls = c.pendingCalls;
+      c.pendingCalls = 0;
+      c.checked = now;
+      lastCallMs = nowMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - c.lastCall).count();
     }
   }
-  // Not kept or due for a confirmation: read the row, and record the calls made since the last one.
+  // Not kept, due for a confirmation, or perhaps idle: read the row, and record the calls made since the
+  // last confirmation.
   const auto r = db.Execute(
-      "SELECT UserId, UserCode, UserName, OrgCode FROM tSysOnline WHERE LoginId = ? AND IsOnline = '1'",
-      {Variant(*id)});
+      "SELECT LoginId, UserId, UserCode, UserName, OrgCode, LoginMs, LastCallMs FROM tSysOnline WHERE "
+      "TokenHash = ? AND IsOnline = '1'",
+      {Variant(hash)});
   if (r.rows.empty()) {
-    Forget(*id);
+    std::lock_guard<std::mutex> lock(mutex_);
+    cache_.erase(hash);
     return std::nullopt;
   }
+  const auto& row = r.rows[0];
   Session s;
-  s.loginId = *id;
-  s.userId = r.rows[0][0].ToInt64();
-  s.userCode = r.rows[0][1].IsNull() ? "" : r.rows[0][1].ToString();
-  s.userName = r.rows[0][2].IsNull() ? "" : r.rows[0][2].ToString();
-  s.orgCode = r.rows[0][3].IsNull() ? "" : r.rows[0][3].ToString();
+  s.loginId = row[0].ToInt64();
+  s.userId = row[1].ToInt64();
+  s.userCode = TextOrEmpty(row[2]);
+  s.userName = TextOrEmpty(row[3]);
+  s.orgCode = TextOrEmpty(row[4]);
+  const std::int64_t loginMs = row[5].IsNull() ? 0 : row[5].ToInt64();
+  lastCallMs = std::max(lastCallMs, row[6].IsNull() ? 0 : row[6].ToInt64());
+  if (nowMs - loginMs >= limits_.lifetime.count() || nowMs - lastCallMs >= limits_.idle.count()) {
+    End(db, s.loginId);
+    return std::nullopt;
+  }
   try {
-    db.Execute("UPDATE tSysOnline SET LastTime = ?, CallCount = COALESCE(CallCount, 0) + ? WHERE LoginId = ?",
-               {Variant(NowText()), Variant(calls), Variant(*id)});
+    db.Execute(
+        "UPDATE tSysOnline SET LastTime = ?, LastCallMs = ?, CallCount = COALESCE(CallCount, 0) + ? WHERE "
+        "LoginId = ?",
+        {Variant(NowText()), Variant(nowMs), Variant(calls), Variant(s.loginId)});
+    SweepNowAndThen(db);
   } catch (const Error&) {
     // The statistics are a courtesy; a busy database must not refuse the call.
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (forgotten_ != forgottenBefore) {
     // A session ended while the row was read (perhaps this one): answer this call, keep nothing.
-    cache_.erase(*id);
+    cache_.erase(hash);
     return s;
   }
-  auto& c = cache_[*id];
-  c.session = s;
-  c.checked = now;
+  cache_[hash] = {s, now, now, loginMs, 0};
   return s;
 }
 
-void SessionStore::SetZipReplies(std::int64_t loginId, bool zipped) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  zipReplies_[loginId] = zipped;
-}
-
-bool SessionStore::ZipReplies(std::int64_t loginId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = zipReplies_.find(loginId);
-  return it == zipReplies_.end() || it->second;
-}
-
-bool SessionStore::Logout(DbConnection& db, std::int64_t loginId) {
+bool SessionStore::End(DbConnection& db, std::int64_t number) {
   const bool ended =
       db.Execute("UPDATE tSysOnline SET IsOnline = '0', LogoutTime = ? WHERE LoginId = ? AND IsOnline = '1'",
-                 {Variant(NowText()), Variant(loginId)})
+                 {Variant(NowText()), Variant(number)})
           .affected > 0;
   // Forgotten after the row has changed, so that a check reading the row meanwhile keeps nothing.
-  Forget(loginId);
+  Forget(number);
   if (ended) {
     try {
       // The other server processes forget it too (nothing to do where no other process shares the database).
-      db.Notify(kSessionEndChannel, IntToStr(loginId));
+      db.Notify(kSessionEndChannel, IntToStr(number));
     } catch (const Error&) {
       // The session has ended; the other processes see that at their next confirmation of it.
     }
   }
   return ended;
+}
+
+std::optional<std::int64_t> SessionStore::Logout(DbConnection& db, const std::string& loginId) {
+  const std::string_view token = TokenOf(loginId);
+  if (token.empty()) return std::nullopt;
+  const auto r = db.Execute("SELECT LoginId FROM tSysOnline WHERE TokenHash = ? AND IsOnline = '1'",
+                            {Variant(Sha256Hex(token))});
+  if (r.rows.empty()) return std::nullopt;
+  const std::int64_t number = r.rows[0][0].ToInt64();
+  if (!End(db, number)) return std::nullopt;
+  return number;
+}
+
+std::int64_t SessionStore::Sweep(DbConnection& db) {
+  const std::int64_t nowMs = NowMs();
+  // Another process confirms its busy sessions at least every recheck period, so a row is idle only once
+  // its last call is older than the idle timeout and that period.
+  return db
+      .Execute(
+          "UPDATE tSysOnline SET IsOnline = '0', LogoutTime = ? WHERE IsOnline = '1' AND (TokenHash IS NULL "
+          "OR "
+          "LoginMs IS NULL OR LastCallMs IS NULL OR LastCallMs < ? OR LoginMs < ?)",
+          {Variant(NowText()), Variant(nowMs - limits_.idle.count() - recheck_.count()),
+           Variant(nowMs - limits_.lifetime.count())})
+      .affected;
+}
+
+void SessionStore::SweepNowAndThen(DbConnection& db) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (now < nextSweep_) return;
+    nextSweep_ = now + std::min<std::chrono::steady_clock::duration>(limits_.idle, std::chrono::minutes(1));
+    // Kept sessions without a call for the idle timeout would be confirmed (and refused) at their next call:
+    // they are dropped, with the compression choices of sessions no longer kept.
+    std::erase_if(cache_, [&](const auto& kv) { return now - kv.second.lastCall >= limits_.idle; });
+    std::set<std::int64_t> kept;
+    for (const auto& [hash, c] : cache_) kept.insert(c.session.loginId);
+    std::erase_if(zipReplies_, [&](const auto& kv) { return !kept.contains(kv.first); });
+  }
+  try {
+    Sweep(db);
+  } catch (const Error&) {
+    // Marking the rows is bookkeeping; the next sweep tries again.
+  }
+}
+
+void SessionStore::SetZipReplies(std::int64_t number, bool zipped) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  zipReplies_[number] = zipped;
+}
+
+bool SessionStore::ZipReplies(std::int64_t number) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = zipReplies_.find(number);
+  return it == zipReplies_.end() || it->second;
 }
 
 }  // namespace sw::appserver

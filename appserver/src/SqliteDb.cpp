@@ -268,6 +268,7 @@ class SqliteConnection final : public DbConnection {
 
   void SetStatementTimeout(std::chrono::milliseconds timeout) override { timeout_ = timeout; }
   bool IsHealthy() override { return true; }
+  bool InTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
 
  private:
   static int Progress(void* self) {

@@ -4,6 +4,8 @@
 //                     [--max-packet BYTES] [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]
 //                     [--max-connections-per-address N] [--login-reserve N] [--drain-timeout MS]
 //                     [--log FILE|-|none] [--seed-dir DIR] [--init-only]
+//                     [--session-idle MS] [--session-lifetime MS] [--password-iterations N]
+//                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N] [--login-lockout MS]
 // Prints "listening on HOST:PORT" once it serves (port 0 picks a free port). On SIGTERM or SIGINT it stops
 // accepting, lets the calls in progress send their replies (for at most the drain timeout) and exits.
 #include <csignal>
@@ -27,7 +29,9 @@ void Usage() {
                "                         [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]\n"
                "                         [--max-connections-per-address N] [--login-reserve N]\n"
                "                         [--drain-timeout MS] [--log FILE|-|none]\n"
-               "                         [--seed-dir DIR] [--init-only]\n";
+               "                         [--session-idle MS] [--session-lifetime MS] [--password-iterations N]\n"
+               "                         [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]\n"
+               "                         [--login-lockout MS] [--seed-dir DIR] [--init-only]\n";
 }
 
 std::int64_t Number(const std::string& name, const std::string& text, std::int64_t min, std::int64_t max) {
@@ -92,6 +96,21 @@ int main(int argc, char** argv) {
       } else if (a == "--log") {
         const std::string v = value();
         options.logFile = v == "none" ? "" : v;
+      } else if (a == "--session-idle") {
+        options.sessionIdle = std::chrono::milliseconds(Number(a, value(), 100, 30LL * 86400000));
+      } else if (a == "--session-lifetime") {
+        options.sessionLifetime = std::chrono::milliseconds(Number(a, value(), 100, 365LL * 86400000));
+      } else if (a == "--password-iterations") {
+        options.passwordIterations = static_cast<int>(
+            Number(a, value(), sw::appserver::kMinPasswordIterations, sw::appserver::kMaxPasswordIterations));
+      } else if (a == "--login-delay") {
+        options.loginThrottle.delay = std::chrono::milliseconds(Number(a, value(), 0, 3600000));
+      } else if (a == "--login-free-failures") {
+        options.loginThrottle.freeFailures = static_cast<int>(Number(a, value(), 0, 1000));
+      } else if (a == "--login-lockout-after") {
+        options.loginThrottle.lockoutFailures = static_cast<int>(Number(a, value(), 1, 1000));
+      } else if (a == "--login-lockout") {
+        options.loginThrottle.lockout = std::chrono::milliseconds(Number(a, value(), 0, 86400000));
       } else if (a == "--seed-dir") {
         options.seedDir = value();
       } else if (a == "--init-only") {

@@ -55,7 +55,9 @@ TEST(AdminCli, CommandsAgainstTheDemoServer) {
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
   }
-  EXPECT_TRUE(TryStrToInt64(Cli("login" + auth).out).has_value()) << "login prints the login id";
+  const std::string token = Trim(Cli("login" + auth).out);
+  EXPECT_EQ(token.size(), 48u) << "login prints the login id, a token";
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TEST(CallLog, EveryLineHasItsFieldsWhateverTheLoginTextHolds) {
   const auto url = test::FreshDatabaseUrl("sqlite");
   test::ServerProcess server(*url, {"--demo"});
   auto icomm = GetServerInterface("127.0.0.1", server.Port(), kIcommClassId);
-  const std::string login = icomm->Call(kCallLogin, {"admin", "admin", ""}).AsArray().items.at(0).ToString();
+  const VariantArray reply = icomm->Call(kCallLogin, {"admin", "admin", ""}).AsArray();
+  const std::string login = reply.items.at(0).ToString();
+  const std::string number = reply.items.at(7).ToString();
   // Login texts as a client may send them: line breaks or a NUL byte must not start a line of their own.
   const std::string forged = "2026-01-01 00:00:00.000 login=1 call=Forged ms=0.000 rows=0";
   const std::vector<std::string> logins = {login, "12\n" + forged, "12\r\n" + forged,
@@ -70,7 +72,9 @@ TEST(CallLog, EveryLineHasItsFieldsWhateverTheLoginTextHolds) {
     EXPECT_EQ(line.find('\0'), std::string::npos) << line;
   }
   EXPECT_NE(lines[0].find(" call=Login "), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find(" login=" + login + " call=GetPropValue "), std::string::npos) << lines[1];
+  // A call of an open session is logged under its session number: the log never holds a working token.
+  EXPECT_NE(lines[1].find(" login=" + number + " call=GetPropValue "), std::string::npos) << lines[1];
+  for (const std::string& line : lines) EXPECT_EQ(line.find(login), std::string::npos) << line;
   EXPECT_EQ(lines[1].find(" error="), std::string::npos) << lines[1];
   for (std::size_t i = 2; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].find(" login=12"), 23u) << lines[i];

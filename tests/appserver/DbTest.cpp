@@ -209,8 +209,14 @@ TEST_P(DbTest, SchemaIsCreatedOnceAndReused) {
 
 TEST_P(DbTest, OlderSchemaGainsNewTablesAndKeepsItsRows) {
   ASSERT_TRUE(EnsureSchema(*db_));
-  // Turn the database back into a version-1 one: no caption table, version 1 recorded.
+  // Turn the database back into a version-1 one: no caption table, no session token columns, version 1
+  // recorded.
   db_->Execute("DROP TABLE tSysCaption");
+  db_->Execute("DROP VIEW vSysOnline");
+  for (const char* c : {"TokenHash", "LoginMs", "LastCallMs"}) {
+    db_->Execute(std::string("ALTER TABLE tSysOnline DROP COLUMN ") + c);
+  }
+  db_->Execute("CREATE VIEW vSysOnline AS SELECT * FROM tSysOnline WHERE IsOnline = '1'");
   db_->Execute("DELETE FROM tSysSchema");
   db_->Execute("INSERT INTO tSysSchema (Version) VALUES (1)");
   db_->Execute("INSERT INTO tUsrUser (UserId, UserCode) VALUES (7, 'kept')");
@@ -218,6 +224,8 @@ TEST_P(DbTest, OlderSchemaGainsNewTablesAndKeepsItsRows) {
   EXPECT_EQ(db_->Execute("SELECT MAX(Version) FROM tSysSchema").rows.at(0).at(0).ToInt64(), kSchemaVersion);
   EXPECT_EQ(db_->Execute("SELECT COUNT(*) FROM tSysCaption").rows.at(0).at(0).ToInt64(), 0);
   EXPECT_EQ(db_->Execute("SELECT UserCode FROM tUsrUser").rows.at(0).at(0), Variant("kept"));
+  EXPECT_NO_THROW(db_->Execute("SELECT TokenHash, LoginMs, LastCallMs FROM tSysOnline")) << "columns added";
+  EXPECT_LT(db_->Execute("SELECT * FROM vSysOnline").ColumnIndex("TokenHash"), 0) << "the list shows no hash";
   // A schema newer than the server's is refused.
   db_->Execute("INSERT INTO tSysSchema (Version) VALUES (?)", {Variant(kSchemaVersion + 1)});
   EXPECT_THROW(EnsureSchema(*db_), Error);
@@ -272,6 +280,29 @@ TEST_P(DbPoolTest, OpensAtMostItsLimitAndACallerWaitsForAConnectionGivenBack) {
   third.join();
   EXPECT_TRUE(served);
   EXPECT_EQ(pool.OpenConnections(), 2u);
+}
+
+// A connection comes back from a call outside any transaction, whether the call left one open or one that
+// failed: what it did is rolled back and the next call starts clean.
+TEST_P(DbPoolTest, AConnectionLeftInATransactionIsRolledBackWhenGivenBack) {
+  DbPool pool(std::move(connector_), std::chrono::seconds(30), 1);
+  EnsureSchema(*pool.Acquire());
+  for (const bool failed : {false, true}) {
+    {
+      auto db = pool.Acquire();
+      db->Begin();
+      db->Execute("INSERT INTO tUsrUser (UserId, UserCode) VALUES (9, 'left')");
+      if (failed) {
+        EXPECT_THROW(db->Execute("SELECT * FROM NoSuchTable"), Error);
+      }
+      ASSERT_TRUE(db->InTransaction());
+    }
+    auto db = pool.Acquire();
+    EXPECT_FALSE(db->InTransaction()) << failed;
+    EXPECT_EQ(db->Execute("SELECT COUNT(*) FROM tUsrUser").rows.at(0).at(0).ToInt64(), 0) << failed;
+  }
+  EXPECT_EQ(pool.RolledBack(), 2u);
+  EXPECT_EQ(pool.OpenConnections(), 1u) << "the connection itself is kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbPoolTest, ::testing::Values("sqlite", "postgres"),

@@ -139,11 +139,15 @@ TEST_P(ServerCallsTest, LoginChecksPasswordActivityAndPositionAndSessionsEnd) {
       }
     }
   }
-  // The open session is an online user (class 2007); after logout its id is refused.
-  const std::string id = Login("lisi", "1234");
-  auto online = Search(2007, "LoginId=" + id);
+  // The open session is an online user (class 2007) under its session number, the last item of the login
+  // reply; the list never shows the token. After logout the token is refused.
+  const VariantArray reply = Icomm()->Call(kCallLogin, {"lisi", "1234", ""}).AsArray();
+  const std::string id = reply.items.at(0).ToString();
+  const std::int64_t number = reply.items.at(7).ToInt64();
+  auto online = Search(2007, "LoginId=" + IntToStr(number));
   ASSERT_EQ(online.RowCount(), 1u);
   EXPECT_EQ(online.Value(0, online.FieldIndex("UserCode")), Variant("lisi"));
+  for (std::size_t f = 0; f < online.Fields().size(); ++f) EXPECT_NE(online.Value(0, f).ToString(), id);
   EXPECT_EQ(Icomm()->Call(kCallLogout, {id}).ToInt32(), 1);
   EXPECT_EQ(Icomm()->Call(rcGetClassDesc, {id, 2002, 1}), Variant(kSessionInvalid));
 }

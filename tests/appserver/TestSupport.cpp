@@ -114,13 +114,11 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
   log_ = MakeTempDir("log") + "/server.log";
   int fds[2];
   if (pipe(fds) != 0) throw Error("pipe failed");
-  std::vector<std::string> args = {std::string(SW_BIN_DIR) + "/staffwatch-server",
-                                   "--db",
-                                   databaseUrl,
-                                   "--listen",
-                                   "127.0.0.1:0",
-                                   "--log",
-                                   log_};
+  std::vector<std::string> args = {std::string(SW_BIN_DIR) + "/staffwatch-server", "--db", databaseUrl,
+                                   "--listen", "127.0.0.1:0", "--log", log_,
+                                   // Password keys at the lowest work factor keep the tests' many logins
+                                   // quick; a test that wants another passes its own.
+                                   "--password-iterations", "1000"};
   args.insert(args.end(), extra.begin(), extra.end());
   pid_ = fork();
   if (pid_ < 0) throw Error("fork failed");

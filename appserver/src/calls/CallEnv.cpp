@@ -29,9 +29,13 @@ std::int32_t IntArg(const std::vector<Variant>& args, std::size_t i) {
 }
 
 Session CallEnv::OpenSession(DbConnection& db, const std::string& loginId, CallStats& stats) {
-  stats.session = loginId;
   auto found = sessions_.Find(db, loginId);
-  if (!found) throw Error(kSessionInvalid);
+  if (!found) {
+    stats.session = loginId;
+    throw Error(kSessionInvalid);
+  }
+  stats.session = IntToStr(found->loginId);
+  stats.sessionOpen = true;
   return std::move(*found);
 }
 

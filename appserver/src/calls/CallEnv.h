@@ -8,6 +8,7 @@
 
 #include "calls/CallTable.h"
 #include "sw/appserver/AppServer.h"
+#include "sw/appserver/LoginThrottle.h"
 
 namespace sw::appserver {
 
@@ -15,23 +16,25 @@ class CallEnv {
  public:
   using NextIdFn = std::function<std::int64_t(DbConnection&, std::int32_t classId, std::int32_t propId)>;
   CallEnv(const AppServerOptions& options, DbPool& pool, ClassDictionary& dictionary, SessionStore& sessions,
-          NextIdFn nextId)
+          LoginThrottle& throttle, NextIdFn nextId)
       : options_(options),
         pool_(pool),
         dictionary_(dictionary),
         sessions_(sessions),
+        throttle_(throttle),
         nextId_(std::move(nextId)) {}
 
   const AppServerOptions& Options() const { return options_; }
   DbPool& Pool() { return pool_; }
   ClassDictionary& Dictionary() { return dictionary_; }
   SessionStore& Sessions() { return sessions_; }
+  LoginThrottle& Throttle() { return throttle_; }
   std::int64_t NextId(DbConnection& db, std::int32_t classId, std::int32_t propId) {
     return nextId_(db, classId, propId);
   }
 
-  // The open session of the login id a call carries; raises kSessionInvalid when there is none. The log
-  // line names the session from here on.
+  // The open session of the token a call carries; raises kSessionInvalid when there is none. The log line
+  // names the session by its number from here on (a refused text is logged as sent: it opens nothing).
   Session OpenSession(DbConnection& db, const std::string& loginId, CallStats& stats);
   // A packet as a client sent it: inflated when it is a zlib stream (`zipped` tells), else unchanged. Blank
   // stays blank; anything but a byte array is refused.
@@ -45,6 +48,7 @@ class CallEnv {
   DbPool& pool_;
   ClassDictionary& dictionary_;
   SessionStore& sessions_;
+  LoginThrottle& throttle_;
   NextIdFn nextId_;
 };
 

@@ -23,6 +23,8 @@ struct CallStats {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::int64_t rows = 0;
   std::string error;
+  std::string detail;        // written after the error (why a login was refused, for instance)
+  bool sessionOpen = false;  // the call carried the token of an open session
 };
 
 // How a call answers when its body raises an error.

@@ -1,5 +1,7 @@
 // Login and sessions: the host calls Login and Logout, the connection probes, and the workflow status (the
 // one call that carries a user id instead of a login id).
+#include <chrono>
+
 #include "calls/CallEnv.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
@@ -8,6 +10,14 @@
 #include "sw/server/CallNumbers.h"
 
 namespace sw::appserver {
+namespace {
+
+// The address of a peer "address:port" (an IPv6 address keeps its colons).
+std::string PeerAddress(const std::string& peer) {
+  return peer.substr(0, peer.rfind(':'));
+}
+
+}  // namespace
 
 void AddSessionCalls(CallTable& table, CallEnv& env) {
   table.Add({kIcommObject, kCallLogin, "Login",
@@ -15,23 +25,46 @@ void AddSessionCalls(CallTable& table, CallEnv& env) {
                const std::string code = TextArg(args, 0);
                const std::string password = TextArg(args, 1);
                std::string position = args.size() > 2 ? TextArg(args, 2) : std::string();
-               if (Trim(position).empty()) position = ctx.peer.substr(0, ctx.peer.rfind(':'));
+               const std::string address = PeerAddress(ctx.peer);
+               if (Trim(position).empty()) position = address;
+               // A user code or address that failed too often waits; its attempts are refused unchecked.
+               if (const auto wait = env.Throttle().Wait(code, address)) {
+                 const auto seconds = std::chrono::ceil<std::chrono::seconds>(*wait).count();
+                 s.detail = "throttled user=" + Trim(code) + " peer=" + address;
+                 throw Error(kLoginThrottled + IntToStr(seconds) + " 秒后再试。");
+               }
                auto db = env.Pool().Acquire();
-               const Session se = env.Sessions().Login(*db, code, password, position);
+               Session se;
+               try {
+                 se = env.Sessions().Login(*db, code, password, position);
+               } catch (const Error& e) {
+                 if (std::string_view(e.what()) == kLoginBadUser) {
+                   const int failures = env.Throttle().Failed(code, address);
+                   s.detail =
+                       "failed user=" + Trim(code) + " peer=" + address + " failures=" + IntToStr(failures);
+                 }
+                 throw;
+               }
+               env.Throttle().Succeeded(code);
+               ctx.authenticated = true;
                s.session = IntToStr(se.loginId);
                s.rows = 1;
-               return Variant::Array({Variant(IntToStr(se.loginId)), Variant(se.userId), Variant(se.userCode),
+               // The token first (the login id the client sends from now on); the session number last.
+               return Variant::Array({Variant(se.token), Variant(se.userId), Variant(se.userCode),
                                       Variant(se.userName), Variant(se.orgCode), Variant(se.orgName),
-                                      Variant(se.orgType)});
+                                      Variant(se.orgType), Variant(se.loginId)});
              },
              CallFailure::Raise});
 
   table.Add({kIcommObject, kCallLogout, "Logout",
-             [&env](CallContext&, std::vector<Variant>& args, CallStats& s) {
-               s.session = TextArg(args, 0);
-               const auto id = ParseLoginId(s.session);
+             [&env](CallContext& ctx, std::vector<Variant>& args, CallStats& s) {
+               ctx.authenticated = false;
+               const std::string token = TextArg(args, 0);
                auto db = env.Pool().Acquire();
-               s.rows = id && env.Sessions().Logout(*db, *id) ? 1 : 0;
+               const auto ended = env.Sessions().Logout(*db, token);
+               // A refused token is logged as sent (it opens nothing); an ended session by its number.
+               s.session = ended ? IntToStr(*ended) : token;
+               s.rows = ended ? 1 : 0;
                return Variant(static_cast<std::int32_t>(s.rows));
              },
              CallFailure::FixedReply, Variant(std::int32_t{0})});

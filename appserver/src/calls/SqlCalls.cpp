@@ -1,5 +1,6 @@
 // SQL and queries: statements and queries a client sends as text (OpenSQL, the enciphered ExecSQL, and
 // QueryData).
+#include "ClientSql.h"
 #include "calls/CallEnv.h"
 #include "sw/appserver/ClassQuery.h"
 #include "sw/common/UString.h"
@@ -17,6 +18,7 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
          const Session se = env.OpenSession(*db, TextArg(args, 0), s);
          const std::string sql = Trim(TextArg(args, 1));
          if (sql.empty()) throw Error("@SQL语句为空。");
+         RefuseTransactionControl(sql);
          const DbResult r = db->Execute(sql);
          if (r.columns.empty()) {
            s.rows = r.affected;
@@ -39,6 +41,7 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
                  throw Error(std::string("@SQL密文错误: ") + e.what());
                }
                if (sql.empty()) throw Error("@SQL语句为空。");
+               RefuseTransactionControl(sql);
                DbTransaction tx(*db);
                s.rows = db->Execute(sql).affected;
                tx.Commit();
@@ -58,6 +61,7 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
                const Session se = env.OpenSession(*db, TextArg(args, 0), s);
                const std::string sql = Trim(TextArg(args, 2));
                if (sql.empty()) throw Error("@SQL语句为空。");
+               RefuseTransactionControl(sql);
                const DbResult r = db->Execute(sql);
                s.rows = static_cast<std::int64_t>(r.rows.size());
                args[3] = env.PackFor(se, PacketFromResult(r));

@@ -36,6 +36,7 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
     options.demo = true;
     options.logFile = "";
     options.maxRows = maxRows;
+    options.passwordIterations = appserver::kMinPasswordIterations;  // quick logins
     server_ = std::make_unique<appserver::AppServer>(options);
     server_->Initialize();
     server_->Register(dispatcher_);

@@ -2,8 +2,8 @@
 // The application server: answers every call of the remote call catalogue (by the numbers of the 2010 build,
 // see sw/server/CallNumbers.h) on the objects Icomm and IGeneral, plus the host calls Login and Logout, over
 // one database. The calls live in src/calls/, a file per theme, and reach the dispatcher through one call
-// table. Every call except the connection probes and Login checks its login id; every call writes one
-// log line (login id, call, milliseconds, rows, error).
+// table. Every call except the connection probes, Login and GetWflStatus checks its login id (the session
+// token, see Sessions.h); every call writes one log line (session number, call, milliseconds, rows, error).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "sw/appserver/DbPool.h"
 #include "sw/appserver/Dictionary.h"
+#include "sw/appserver/LoginThrottle.h"
 #include "sw/appserver/Sessions.h"
 #include "sw/dispatch/Dispatcher.h"
 
@@ -34,6 +35,11 @@ struct AppServerOptions {
   std::size_t maxPacket = std::size_t{64} * 1024 * 1024;  // inflated size of one received packet at most
   std::string logFile = "-";                              // "-": standard error; "": no call log
   std::size_t dbConnections = 0;  // database connections open at most (0: DefaultPoolSize())
+  // A session ends after this long without a call, and this long after its login.
+  std::chrono::milliseconds sessionIdle{std::chrono::minutes(30)};
+  std::chrono::milliseconds sessionLifetime{std::chrono::hours(12)};
+  int passwordIterations = kDefaultPasswordIterations;  // PBKDF2 rounds of password keys written from now on
+  LoginThrottleOptions loginThrottle;                   // failed logins per user code and per address
 };
 
 class AppServer {
@@ -59,6 +65,7 @@ class AppServer {
   DbPool pool_;
   ClassDictionary dictionary_;
   SessionStore sessions_;
+  LoginThrottle throttle_;
   std::unique_ptr<CallEnv> env_;  // what the registered calls work with
   std::mutex logMutex_;
   std::FILE* log_ = nullptr;

@@ -67,6 +67,8 @@ class DbConnection {
   virtual void SetStatementTimeout(std::chrono::milliseconds timeout) = 0;
   // Whether the connection still works (PostgreSQL connections may be dropped by the server).
   virtual bool IsHealthy() = 0;
+  // Whether a transaction is open on the connection (also a failed one that awaits its rollback).
+  virtual bool InTransaction() = 0;
 
   // Notices between the server processes of one database (PostgreSQL's LISTEN/NOTIFY). Listen subscribes this
   // connection to a channel (a plain lower-case name) and returns false when the backend has no notices (an

@@ -2,7 +2,9 @@
 // Database connections shared by the server's connection threads: a call borrows one for its whole duration
 // and gives it back; a connection that broke is dropped instead of returned. The pool opens at most
 // `maxConnections`: a call that finds them all lent out waits for one, so the number of connections (and of
-// statements running at once) stays bounded however many clients are connected.
+// statements running at once) stays bounded however many clients are connected. A connection comes back
+// clean: one returned inside a transaction is rolled back (or closed when that fails).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -41,6 +43,8 @@ class DbPool {
   DbConnector& Connector() { return *connector_; }
   // Connections open now, idle or lent out.
   std::size_t OpenConnections();
+  // Connections that came back inside a transaction (and were rolled back) so far.
+  std::size_t RolledBack() const { return rolledBack_.load(); }
 
  private:
   void Return(std::unique_ptr<DbConnection> conn);
@@ -50,6 +54,7 @@ class DbPool {
   std::mutex mutex_;
   std::condition_variable returned_;
   std::size_t open_ = 0;  // idle and lent out
+  std::atomic<std::size_t> rolledBack_{0};
   std::vector<std::unique_ptr<DbConnection>> idle_;
 };
 

@@ -36,12 +36,13 @@ const TableDef* FindTableDef(std::string_view name);
 std::string CanonicalColumnName(std::string_view name);
 
 // Current schema version, kept in tSysSchema. 2 added tSysCaption (captions in other languages); 3 gave the
-// related functions (tNavRefFun) their organisation, system-set mark and user.
+// related functions (tNavRefFun) their organisation, system-set mark and user, and added the session token
+// hash and times to tSysOnline.
 constexpr int kSchemaVersion = 3;
 
-// Creates every missing table, index and view (an older version gains what was added since); returns true
-// when the schema was created now (first start), false when it existed already. Throws sw::Error when the
-// database holds a newer schema version.
+// Creates every missing table, column, index and view (an older version gains what was added since); returns
+// true when the schema was created now (first start), false when it existed already. Throws sw::Error when
+// the database holds a newer schema version.
 bool EnsureSchema(DbConnection& db);
 
 }  // namespace sw::appserver
