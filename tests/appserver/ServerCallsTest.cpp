@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "TestSupport.h"
@@ -46,6 +48,20 @@ ServerProcess* ServerFor(const std::string& backend) {
   return s.get();
 }
 
+// Deltas of login positions (class 2006).
+std::vector<TFieldDef> LoginPosFields() {
+  return {{"UserID", TFieldType::ftLargeint},
+          {"LoginPos", TFieldType::ftString, 60},
+          {"Remark", TFieldType::ftString, 200},
+          {"IsConfirm", TFieldType::ftString, 1}};
+}
+Variant InsertPos(std::int64_t user, const std::string& pos, const std::string& remark) {
+  DeltaWriter w(LoginPosFields());
+  const std::vector<Variant> row = {Variant(user), Variant(pos), Variant(remark), Variant("1")};
+  w.AddChange(TUpdateKind::ukInsert, {}, row);
+  return w.FinishVariant();
+}
+
 class ServerCallsTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -79,18 +95,6 @@ class ServerCallsTest : public ::testing::TestWithParam<std::string> {
   Variant Save(std::int32_t classId, const Variant& delta, const std::string& login = "") {
     return Icomm()->Call(rcSaveClassData,
                          {login.empty() ? login_ : login, Header(classId), CompressPacket(delta), ""});
-  }
-  static std::vector<TFieldDef> LoginPosFields() {
-    return {{"UserID", TFieldType::ftLargeint},
-            {"LoginPos", TFieldType::ftString, 60},
-            {"Remark", TFieldType::ftString, 200},
-            {"IsConfirm", TFieldType::ftString, 1}};
-  }
-  static Variant InsertPos(std::int64_t user, const std::string& pos, const std::string& remark) {
-    DeltaWriter w(LoginPosFields());
-    const std::vector<Variant> row = {Variant(user), Variant(pos), Variant(remark), Variant("1")};
-    w.AddChange(TUpdateKind::ukInsert, {}, row);
-    return w.FinishVariant();
   }
   static Variant ModifyPos(std::int64_t user, const std::string& pos, const std::string& oldRemark,
                            const std::string& newRemark, const std::string& oldConfirm = "1",
@@ -594,6 +598,72 @@ TEST(ServerProcess, StopsCleanlyOnSigtermAndReusesItsDatabase) {
   const int status = second.Stop();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// 8 clients save as fast as they can, then SIGTERM; the stored saves are compared with the acknowledged ones.
+void StormAndStop(const std::string& url, const std::string& prefix) {
+  test::ServerProcess server(url, {"--demo", "--drain-timeout", "30000"});
+  TSysClassDesc desc(nullptr, lt_PRC, 2006);
+  const Variant header = CompressPacket(desc.SaveToVariant(false));
+  std::atomic<int> acknowledgedCount{0};
+  std::mutex mutex;
+  std::set<std::string> acknowledged, unanswered;
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t) {
+    clients.emplace_back([&, t] {
+      try {
+        AdminClient c(ParseHostPort(server.Address()), "admin", "admin");
+        for (int i = 0;; ++i) {
+          const std::string pos = prefix + IntToStr(t) + "-" + IntToStr(i);
+          Variant reply;
+          try {
+            reply = c.Icomm().Call(rcSaveClassData,
+                                   {c.LoginId(), header, CompressPacket(InsertPos(1, pos, "s")), ""});
+          } catch (const Error&) {
+            std::lock_guard lock(mutex);
+            unanswered.insert(pos);  // the stop took the connection: this save may or may not be stored
+            return;
+          }
+          ASSERT_EQ(reply, Variant(std::int32_t{1})) << reply.ToString();
+          std::lock_guard lock(mutex);
+          acknowledged.insert(pos);
+          ++acknowledgedCount;
+        }
+      } catch (const Error&) {
+        // The stop came before this client had logged in.
+      }
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (acknowledgedCount < 200 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const int status = server.Stop();
+  for (auto& c : clients) c.join();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::set<std::string> stored;
+  auto db = OpenDbConnector(url)->Connect();
+  for (const auto& row :
+       db->Execute("SELECT LoginPos FROM tUsrLoginPos WHERE LoginPos LIKE '" + prefix + "%'").rows)
+    stored.insert(row.at(0).ToString());
+  for (const std::string& pos : acknowledged)
+    EXPECT_EQ(stored.count(pos), 1u) << pos << " acknowledged, not stored";
+  for (const std::string& pos : stored)
+    EXPECT_EQ(acknowledged.count(pos), 1u) << pos << " stored, not acknowledged";
+  ::testing::Test::RecordProperty("acknowledged", static_cast<int>(acknowledged.size()));
+  ::testing::Test::RecordProperty("unanswered", static_cast<int>(unanswered.size()));
+}
+
+// SIGTERM while 8 clients save as fast as they can: the server drains, so every save a client got "1" for is
+// stored, and every stored save was answered (none committed whose reply was cut off by the stop).
+TEST(ServerProcess, SigtermDuringASaveStormLosesNoAcknowledgement) {
+  // Three stops, each of a server on the same file, so that a stop finds saves in progress in most runs.
+  const std::string url = "sqlite:" + test::MakeTempDir("storm") + "/db.sqlite";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    StormAndStop(url, "S" + IntToStr(round) + "-");
+  }
 }
 
 }  // namespace
