@@ -16,6 +16,7 @@
 #include "sw/core/Format.h"
 #include "sw/core/Text.h"
 #include "sw/data/sysBaseBL.h"
+#include "sw/ui/Application.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
 #include "sw/ui/QtText.h"
@@ -54,7 +55,8 @@ TFrmEditButProp::TFrmEditButProp(TApplication* owner) : TfrmBase(owner) {
   Cmbxm->setEditable(true);
   Cmbfh = new QComboBox(GroupBox1);
   Cmbfh->setObjectName("Cmbfh");
-  for (const char* op : {"=", "<>", ">", "<", "<=", ">=", kContainsOperator}) Cmbfh->addItem(QString::fromUtf8(op));
+  for (const char* op : {"=", "<>", ">", "<", "<=", ">=", kContainsOperator})
+    Cmbfh->addItem(QString::fromUtf8(op));
   EdtValue = new QLineEdit(GroupBox1);
   EdtValue->setObjectName("EdtValue");
   grid->addWidget(Cmbxm, 1, 0);
@@ -118,8 +120,9 @@ bool TFrmEditButProp::Run() {
   }
 }
 
-void TFrmEditButProp::ShowForProp(TSysPropDesc& prop, const std::string& where, const std::string& columnFilter,
-                                  int editKind, std::string& resultText, std::string& resultText2) {
+void TFrmEditButProp::ShowForProp(TSysPropDesc& prop, const std::string& where,
+                                  const std::string& columnFilter, int editKind, std::string& resultText,
+                                  std::string& resultText2) {
   ByNumber = false;
   SourceProp = &prop;
   LookupWhere = where;
@@ -217,7 +220,8 @@ void TFrmEditButProp::Search(const std::string& condition) {
 }
 
 void TFrmEditButProp::ShowCount() {
-  StatusBar->SetPanelText(1, LookupEntity && LookupEntity->Active() ? IntToStr(LookupEntity->RecordCount()) : "");
+  StatusBar->SetPanelText(
+      1, LookupEntity && LookupEntity->Active() ? IntToStr(LookupEntity->RecordCount()) : "");
 }
 
 void TFrmEditButProp::BtbnsearchClick() {

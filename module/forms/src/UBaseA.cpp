@@ -138,6 +138,9 @@ TfrmBaseA::TfrmBaseA(TApplication* owner) : TfrmBase(owner) {
   aclBase->SetImages(imlBase);
   DSMaster = new TDBDataSource(this, "DSMaster");
   DSList = new TDBDataSource(this, "DSList");
+  connect(DSMaster, &TDBDataSource::DataChanged, this, [this] { DSMasterDataChange(nullptr); });
+  connect(DSMaster, &TDBDataSource::Scrolled, this, [this] { DSMasterDataChange(nullptr); });
+  connect(DSMaster, &TDBDataSource::RecordChanged, this, [this](TField* field) { DSMasterDataChange(field); });
   PopMPrint = new TPopupMenu(this, "PopMPrint");
   PopMPrev = new TPopupMenu(this, "PopMPrev");
   popMain = new TPopupMenu(this, "popMain");
@@ -192,7 +195,8 @@ void TfrmBaseA::CreateToolBar() {
   tlbBase->AddButton("tbtnsave", &Action("actSave"));
   tlbBase->AddButton("tbtncanc", &Action("actCancel"));
   tlbBase->AddSeparator("tbtnBPrint", false);
-  tlbBase->AddButton("tbtnPrint", &Action("actPrint"), TToolButtonStyle::tbsDropDown).SetDropDownMenu(PopMPrint);
+  tlbBase->AddButton("tbtnPrint", &Action("actPrint"), TToolButtonStyle::tbsDropDown)
+      .SetDropDownMenu(PopMPrint);
   tlbBase->AddButton("tbtnPreview", &Action("actPreview"), TToolButtonStyle::tbsDropDown)
       .SetDropDownMenu(PopMPrev);
   tlbBase->AddSeparator("tbtnBRefresh");
@@ -303,7 +307,16 @@ TSysMasterDetail* TfrmBaseA::GetCDSList(const std::string& name) const {
 }
 
 void TfrmBaseA::uSetNavigator(TDBDataSource* source) {
+  if (navigator_ != nullptr) disconnect(navigator_, &TDBDataSource::Scrolled, this, nullptr);
   navigator_ = source;
+  // The navigation actions follow the navigator's record, as data-set actions do (for the master entity its
+  // after-scroll handler does the same).
+  if (navigator_ != nullptr)
+    connect(navigator_, &TDBDataSource::Scrolled, this, [this] {
+      const TClientDataSet* ds = navigator_->DataSet();
+      if (ds != nullptr && ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert)
+        SetActionStatus();
+    });
 }
 
 void TfrmBaseA::MasterAfterScroll(TClientDataSet& dataSet) {

@@ -12,6 +12,7 @@
 #include "sw/server/sysPstInterface.h"
 #include "sw/session/NkRight.h"
 #include "sw/session/SessionValues.h"
+#include "sw/ui/Application.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBEdits.h"
 #include "sw/ui/DBGridEh.h"
@@ -33,7 +34,8 @@ TQueryLinkInfoFactory& LinkInfoFactory() {
 std::string PluWhereOf(const TClientDataSet* ds) {
   if (ds == nullptr || !ds->Active() || ds->IsEmpty()) return {};
   for (const char* name : {"PluId", "PluCode"})
-    if (const TField* f = ds->FindField(name)) return std::string(name) + "=" + QuotedStr(f->AsString()) + " ";
+    if (const TField* f = ds->FindField(name))
+      return std::string(name) + "=" + QuotedStr(f->AsString()) + " ";
   return {};
 }
 
@@ -113,9 +115,9 @@ void TfrmBaseA::BuildRefFunMenu(TPopupMenu& menu) {
   TPopupMenu& sub = menu.AddSubMenu("mniRefFun", nullptr, kRefFunMenuCaption);
   int i = 0;
   for (rows.First(); !rows.Eof(); rows.Next()) {
-    TMenuItem& item = sub.AddItem("mniRefFun" + IntToStr(++i), nullptr,
-                                  rows.FieldByName("RefFunCode").AsString() + "-" +
-                                      rows.FieldByName("RefFunName").AsString());
+    TMenuItem& item = sub.AddItem(
+        "mniRefFun" + IntToStr(++i), nullptr,
+        rows.FieldByName("RefFunCode").AsString() + "-" + rows.FieldByName("RefFunName").AsString());
     connect(&item, &QAction::triggered, this, [this, &item] {
       try {
         RefFunClick(&item);
@@ -160,7 +162,8 @@ std::string TfrmBaseA::GetStockOrgWhere() const {
   if (GetNkDataBaseType() != 0)
     return "OrgCode in (select OrgCode from tOrgManage Start with OrgCode=" + org +
            " connect by prior OrgCode=#PreOrgCode#) and  ";
-  return "OrgCode in (with recursive OrgTree (OrgCode) as (select OrgCode from tOrgManage where OrgCode=" + org +
+  return "OrgCode in (with recursive OrgTree (OrgCode) as (select OrgCode from tOrgManage where OrgCode=" +
+         org +
          " union all select tOrgManage.OrgCode from tOrgManage, OrgTree where "
          "tOrgManage.PreOrgCode=#OrgTree.OrgCode#) select OrgCode from OrgTree) and  ";
 }

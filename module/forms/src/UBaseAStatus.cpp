@@ -19,12 +19,12 @@ namespace sw {
 
 const std::vector<std::pair<int, const char*>>& BaseAActionIcons() {
   static const std::vector<std::pair<int, const char*>> icons = {
-      {1, "actPreview"},       {2, "actPrint"},         {3, "actAdd"},         {4, "actEdit"},
-      {5, "actDelete"},        {6, "actSave"},          {7, "actCancel"},      {8, "actFirst"},
-      {9, "actPrior"},         {10, "actNext"},         {11, "actLast"},       {17, "actClose"},
-      {18, "actRefresh"},      {19, "actApply"},        {20, "actAssess"},     {21, "actAccount"},
-      {22, "actRptDesign"},    {23, "actConvertToRtf"}, {24, "actConvertToCvs"}, {25, "ActiReference"},
-      {26, "ActRefer"},        {28, "ActCheck"},
+      {1, "actPreview"},    {2, "actPrint"},         {3, "actAdd"},           {4, "actEdit"},
+      {5, "actDelete"},     {6, "actSave"},          {7, "actCancel"},        {8, "actFirst"},
+      {9, "actPrior"},      {10, "actNext"},         {11, "actLast"},         {17, "actClose"},
+      {18, "actRefresh"},   {19, "actApply"},        {20, "actAssess"},       {21, "actAccount"},
+      {22, "actRptDesign"}, {23, "actConvertToRtf"}, {24, "actConvertToCvs"}, {25, "ActiReference"},
+      {26, "ActRefer"},     {28, "ActCheck"},
   };
   return icons;
 }
@@ -56,8 +56,8 @@ void TfrmBaseA::SetActionStatus() {
       next.SetShortCut(next.isEnabled() ? "F10" : "");
       set("actEdit", r(&TNkRight::IsUpdate) && rows && q);
       set("actDelete", r(&TNkRight::IsDelete) && rows && q);
-      for (const char* name :
-           {"actConvertToExcel", "actConvertToText", "actConvertToHtml", "actConvertToRtf", "actConvertToCvs"})
+      for (const char* name : {"actConvertToExcel", "actConvertToText", "actConvertToHtml", "actConvertToRtf",
+                               "actConvertToCvs"})
         set(name, r(&TNkRight::IsConvert) && rows && q);
       set("actPreview", r(&TNkRight::IsPrint) && rows && q);
       set("actPrint", r(&TNkRight::IsPrint) && rows && q);
@@ -83,10 +83,10 @@ void TfrmBaseA::SetActionStatus() {
 void TfrmBaseA::LoadCaptions() {
   const TInteInfo& t = InteInfo();
   const std::pair<const char*, const std::string*> captions[] = {
-      {"actClose", &t.Close},   {"actFirst", &t.First},     {"actPrior", &t.Prior},
-      {"actNext", &t.Next},     {"actLast", &t.Last},       {"actPrint", &t.Print},
+      {"actClose", &t.Close},     {"actFirst", &t.First},     {"actPrior", &t.Prior},
+      {"actNext", &t.Next},       {"actLast", &t.Last},       {"actPrint", &t.Print},
       {"actPreview", &t.Preview}, {"actRefresh", &t.Refresh}, {"actAdd", &t.Add},
-      {"actEdit", &t.Edit},     {"actDelete", &t.Delete},   {"actSave", &t.Save},
+      {"actEdit", &t.Edit},       {"actDelete", &t.Delete},   {"actSave", &t.Save},
       {"actCancel", &t.Cancel},
   };
   for (const auto& [name, caption] : captions) Action(name).SetCaption(*caption);
@@ -162,7 +162,8 @@ void TfrmBaseA::FormShow() {
     bool registered = false;
     for (const auto& t : PrnTableList) registered = registered || t->TableName == "MainCds";
     if (!registered)
-      PrnTableList.push_back(std::make_unique<TPrnClientDataSet>(TPrnClientDataSet{MasterEntity(), "", "MainCds", 0}));
+      PrnTableList.push_back(
+          std::make_unique<TPrnClientDataSet>(TPrnClientDataSet{MasterEntity(), "", "MainCds", 0}));
   }
   // 9. The print and preview menus; an error there leaves them empty.
   try {

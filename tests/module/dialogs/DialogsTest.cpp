@@ -1,6 +1,7 @@
 // The labelled edit, the grid text pop-up and the parts of the look-up dialog that need no server.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -112,8 +113,8 @@ TEST_F(DialogsTest, GridTextPopupReplacesTheStreamOnlyWhenConfirmedAndEditable) 
     EXPECT_EQ(shownText, "abc");
     EXPECT_EQ(Text(stream), c.content);
     EXPECT_EQ(stream.Position(), 0u);
-    EXPECT_TRUE(popup->testAttribute(Qt::WA_DeleteOnClose)) << "frees itself when closed";
-    delete popup.data();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popup.isNull()) << "frees itself when closed";
   }
 }
 

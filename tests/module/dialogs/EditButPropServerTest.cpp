@@ -65,9 +65,9 @@ class EditButPropTest : public AppServerTest {
 
 TEST_P(EditButPropTest, OpenedForPropertiesOfKindTwoAndFour) {
   struct Case {
-    int prop;      // of class 18062
+    int prop;  // of class 18062
     int kind;
-    int row;       // chosen after listing all
+    int row;  // chosen after listing all
     const char* result;
   };
   const Case cases[] = {

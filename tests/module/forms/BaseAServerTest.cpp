@@ -18,6 +18,8 @@
 #include "sw/ui/Actions.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
+#include "sw/ui/ImageList.h"
+#include "sw/ui/ToolBar.h"
 #include "sw/ui/PopupMenu.h"
 
 namespace sw {
@@ -92,9 +94,9 @@ class FormServerTest : public AppServerTest {
   }
 };
 
-const std::vector<std::string> kMatrix = {"actQuery", "actAdd",  "actRefresh", "actFirst", "actPrior",
-                                          "actNext",  "actLast", "actEdit",    "actDelete", "actPrint",
-                                          "actFind",  "actAccount"};
+const std::vector<std::string> kMatrix = {"actQuery",  "actAdd",   "actRefresh", "actFirst",
+                                          "actPrior",  "actNext",  "actLast",    "actEdit",
+                                          "actDelete", "actPrint", "actFind",    "actAccount"};
 
 TEST_P(FormServerTest, ShowWithTheUsersRightsAndDuties) {
   using V = std::vector<std::string>;
@@ -106,8 +108,11 @@ TEST_P(FormServerTest, ShowWithTheUsersRightsAndDuties) {
   };
   const Case cases[] = {
       // admin: every right.
-      {"admin", "admin", "", {"actQuery", "actAdd", "actRefresh", "actNext", "actLast", "actEdit", "actDelete",
-                              "actPrint", "actFind", "actAccount"}},
+      {"admin",
+       "admin",
+       "",
+       {"actQuery", "actAdd", "actRefresh", "actNext", "actLast", "actEdit", "actDelete", "actPrint",
+        "actFind", "actAccount"}},
       // duty 1 holds 200201 with operate type "1": read-only.
       {"admin", "admin", "1", {"actQuery", "actRefresh", "actNext", "actLast", "actPrint", "actFind"}},
       // zhangsan's group may only look.
@@ -141,6 +146,27 @@ TEST_P(FormServerTest, ShowWithTheUsersRightsAndDuties) {
     EXPECT_FALSE(form.Action("actColumn").isEnabled()) << "Tag 0 and not in the status table";
     EXPECT_TRUE(form.Action("actClose").isEnabled() && form.Action("actConvert").isEnabled());
     EXPECT_TRUE(sink.Boxes().empty());
+  }
+}
+
+// The host's button style reaches the toolbars and image lists at show.
+TEST_P(FormServerTest, HostButtonStyleAtShow) {
+  struct Case {
+    const char* showToolBar;
+    const char* showCaptions;
+    const char* largeIcons;
+    int iconSize;
+  };
+  for (const Case& c : {Case{"1", "1", "0", 16}, Case{"0", "0", "1", 32}}) {
+    SetStringByName("ShowToolBar", c.showToolBar);
+    SetStringByName("ShowCaptions", c.showCaptions);
+    SetStringByName("LargeIcons", c.largeIcons);
+    TestScreen form("200201", 0);
+    form.show();
+    EXPECT_EQ(form.tlbBase->isVisible(), std::string(c.showToolBar) == "1");
+    EXPECT_EQ(form.tlbBase->ShowCaptions(), std::string(c.showCaptions) == "1");
+    EXPECT_EQ(form.imlBase->Width(), c.iconSize);
+    EXPECT_EQ(form.imlBase->Height(), c.iconSize);
   }
 }
 
@@ -204,7 +230,8 @@ TEST_P(FormServerTest, RelatedFunctionsOfTheFormForTheUserAndOrganisation) {
   // A click sends "1:" + the code to the host window.
   Login("admin", "admin");
   std::vector<std::string> received;
-  SetCopyDataReceiver(77, [&](std::int64_t, std::uint32_t, const std::string& data) { received.push_back(data); });
+  SetCopyDataReceiver(
+      77, [&](std::int64_t, std::uint32_t, const std::string& data) { received.push_back(data); });
   SetStringByName("MainHandle", "77");
   TestScreen form("200201", 0);
   form.IsRight = false;
@@ -322,7 +349,7 @@ TEST_P(FormServerTest, MasterListAndDetailsFollowTheMasterRecord) {
     e->AfterScroll = [&](TClientDataSet&) { ++ownScrolls; };
     return e;
   };
-  form.SetTableListID(2002);  // the users of ...
+  form.SetTableListID(2002);    // the users of ...
   form.SetTableMasterID(2001);  // ... each employee
   form.SetMasterKey("EmpId");
   form.SetDetailKey("EmpId");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <algorithm>
+#include <QDir>
+#include <QImage>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "sw/ui/Actions.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
+#include "sw/ui/ImageList.h"
 #include "sw/ui/PopupMenu.h"
 #include "sw/ui/ToolBar.h"
 #include "sw/workflow/WflMenuInterface.h"
@@ -75,25 +78,44 @@ TEST_F(BaseATest, DesignedActionsWithCategoriesCaptionsShortcutsAndTags) {
     int tag;
   };
   const Row rows[] = {
-      {"actConvert", "File", "数据格式转化", "", 1},       {"actConvertToExcel", "File", "Excel文件格式", "", 0},
-      {"actConvertToText", "File", "文本格式", "", 0},     {"actConvertToHtml", "File", "HTML格式", "", 0},
-      {"actConvertToOther", "File", "其它格式", "", 0},    {"actConvertToRtf", "File", "rtf格式", "", 0},
-      {"actConvertToCvs", "File", "cvs格式", "", 0},       {"actPreview", "File", "预览", "", 0},
-      {"actPrint", "File", "打印", "Ctrl+P", 0},           {"actAdd", "Operate", "增加", "Ctrl+A", 0},
-      {"actEdit", "Operate", "修改", "Ctrl+E", 0},         {"actDelete", "Operate", "删除", "Ctrl+D", 0},
-      {"actSave", "Operate", "保存", "Ctrl+S", 0},         {"actCancel", "Operate", "取消", "", 0},
-      {"actFirst", "Operate", "首条", "Ctrl+F", 0},        {"actPrior", "Operate", "上条", "F9", 0},
-      {"actNext", "Operate", "下条", "F10", 0},            {"actLast", "Operate", "末条", "Ctrl+L", 0},
-      {"actColumn", "Operate", "选择列", "", 0},           {"actSort", "Operate", "排序", "", 0},
-      {"actQuery", "Operate", "条件", "", 0},              {"actFilt", "Operate", "过滤", "", 0},
-      {"actFind", "Operate", "定位", "F3", 0},             {"actClose", "File", "关闭", "", 1},
-      {"actApply", "Assess", "申请", "", 0},               {"actAssess", "Assess", "审批", "", 0},
-      {"actAccount", "Assess", "入账", "F8", 0},           {"actRefresh", "Operate", "刷新", "F5", 0},
-      {"actRptDesign", "Operate", "设计打印格式", "", 0},  {"actCopy", "Edit", "复制", "Ctrl+C", 0},
-      {"actPaste", "Edit", "粘贴", "Ctrl+V", 0},           {"actCut", "Edit", "剪切", "Ctrl+X", 0},
-      {"ActRefer", "Assess", "提交", "", 0},               {"ActCheck", "Assess", "转审", "", 0},
-      {"actPrintSet", "File", "打印设置", "", 0},          {"ActiReference", "Assess", "参照", "", 0},
-      {"ActSelPluInfo", "Assess", "商品信息", "Ctrl+1", 0}, {"ActSelKcInfo", "Assess", "库存信息", "F4", 0},
+      {"actConvert", "File", "数据格式转化", "", 1},
+      {"actConvertToExcel", "File", "Excel文件格式", "", 0},
+      {"actConvertToText", "File", "文本格式", "", 0},
+      {"actConvertToHtml", "File", "HTML格式", "", 0},
+      {"actConvertToOther", "File", "其它格式", "", 0},
+      {"actConvertToRtf", "File", "rtf格式", "", 0},
+      {"actConvertToCvs", "File", "cvs格式", "", 0},
+      {"actPreview", "File", "预览", "", 0},
+      {"actPrint", "File", "打印", "Ctrl+P", 0},
+      {"actAdd", "Operate", "增加", "Ctrl+A", 0},
+      {"actEdit", "Operate", "修改", "Ctrl+E", 0},
+      {"actDelete", "Operate", "删除", "Ctrl+D", 0},
+      {"actSave", "Operate", "保存", "Ctrl+S", 0},
+      {"actCancel", "Operate", "取消", "", 0},
+      {"actFirst", "Operate", "首条", "Ctrl+F", 0},
+      {"actPrior", "Operate", "上条", "F9", 0},
+      {"actNext", "Operate", "下条", "F10", 0},
+      {"actLast", "Operate", "末条", "Ctrl+L", 0},
+      {"actColumn", "Operate", "选择列", "", 0},
+      {"actSort", "Operate", "排序", "", 0},
+      {"actQuery", "Operate", "条件", "", 0},
+      {"actFilt", "Operate", "过滤", "", 0},
+      {"actFind", "Operate", "定位", "F3", 0},
+      {"actClose", "File", "关闭", "", 1},
+      {"actApply", "Assess", "申请", "", 0},
+      {"actAssess", "Assess", "审批", "", 0},
+      {"actAccount", "Assess", "入账", "F8", 0},
+      {"actRefresh", "Operate", "刷新", "F5", 0},
+      {"actRptDesign", "Operate", "设计打印格式", "", 0},
+      {"actCopy", "Edit", "复制", "Ctrl+C", 0},
+      {"actPaste", "Edit", "粘贴", "Ctrl+V", 0},
+      {"actCut", "Edit", "剪切", "Ctrl+X", 0},
+      {"ActRefer", "Assess", "提交", "", 0},
+      {"ActCheck", "Assess", "转审", "", 0},
+      {"actPrintSet", "File", "打印设置", "", 0},
+      {"ActiReference", "Assess", "参照", "", 0},
+      {"ActSelPluInfo", "Assess", "商品信息", "Ctrl+1", 0},
+      {"ActSelKcInfo", "Assess", "库存信息", "F4", 0},
   };
   TfrmBaseA form;
   ASSERT_EQ(form.aclBase->ActionCount(), 38);
@@ -126,10 +148,11 @@ TEST_F(BaseATest, CaptionsAtShowComeFromTheCaptionTable) {
     const char* name;
     const char* caption;
   };
-  const Row rows[] = {{"actClose", "关闭"}, {"actFirst", "首条"},   {"actPrior", "上条"},   {"actNext", "下条"},
-                      {"actLast", "最后"},  {"actPrint", "打印"},   {"actPreview", "预览"}, {"actRefresh", "刷新"},
-                      {"actAdd", "增加"},   {"actEdit", "编辑"},    {"actDelete", "删除"},  {"actSave", "保存"},
-                      {"actCancel", "取消"}, {"actColumn", "选择列"}};
+  const Row rows[] = {{"actClose", "关闭"},   {"actFirst", "首条"},   {"actPrior", "上条"},
+                      {"actNext", "下条"},    {"actLast", "最后"},    {"actPrint", "打印"},
+                      {"actPreview", "预览"}, {"actRefresh", "刷新"}, {"actAdd", "增加"},
+                      {"actEdit", "编辑"},    {"actDelete", "删除"},  {"actSave", "保存"},
+                      {"actCancel", "取消"},  {"actColumn", "选择列"}};
   TfrmBaseA form;
   form.TfrmBase::FormShow();  // the base form's show, which loads the captions
   for (const Row& r : rows) EXPECT_EQ(form.Action(r.name).Caption(), r.caption) << r.name;
@@ -139,16 +162,17 @@ TEST_F(BaseATest, ToolBarButtonsInOrderAndExtraSeparatorsHidden) {
   TfrmBaseA form;
   std::vector<std::string> names;
   for (TToolButton* b : form.tlbBase->Buttons()) names.push_back(b->objectName().toStdString());
-  EXPECT_EQ(names, (std::vector<std::string>{"tbtnClose", "tbtnBAdd", "tbtnadd", "tbtnedit", "tbtndele",
-                                             "tbtnBSave", "tbtnsave", "tbtncanc", "tbtnBPrint", "tbtnPrint",
-                                             "tbtnPreview", "tbtnBRefresh", "tbtnRefresh", "tbtnBFirst",
-                                             "tbtnFirst", "tbtnPrior", "tbtnNext", "tbtnLast", "tbtnBClose"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "tbtnClose", "tbtnBAdd", "tbtnadd", "tbtnedit", "tbtndele", "tbtnBSave", "tbtnsave",
+                       "tbtncanc", "tbtnBPrint", "tbtnPrint", "tbtnPreview", "tbtnBRefresh", "tbtnRefresh",
+                       "tbtnBFirst", "tbtnFirst", "tbtnPrior", "tbtnNext", "tbtnLast", "tbtnBClose"}));
   EXPECT_FALSE(form.tlbBase->FindButton("tbtnFirst")->Shown());
   EXPECT_FALSE(form.tlbBase->FindButton("tbtnBSave")->Shown());
   EXPECT_EQ(form.tlbBase->FindButton("tbtnPrint")->menu(), form.PopMPrint);
   EXPECT_EQ(form.tlbBase->FindButton("tbtnPreview")->menu(), form.PopMPrev);
   // Without the navigation and refresh buttons their separators have nothing to separate.
-  for (const char* action : {"actRefresh", "actPrior", "actNext", "actLast"}) form.Action(action).setVisible(false);
+  for (const char* action : {"actRefresh", "actPrior", "actNext", "actLast"})
+    form.Action(action).setVisible(false);
   form.ArrangeToolBar();
   EXPECT_FALSE(form.tlbBase->FindButton("tbtnBFirst")->IsVisibleOnBar());
   EXPECT_FALSE(form.tlbBase->FindButton("tbtnBRefresh")->IsVisibleOnBar());
@@ -157,13 +181,13 @@ TEST_F(BaseATest, ToolBarButtonsInOrderAndExtraSeparatorsHidden) {
 
 // The action matrix over empty, one-row and many-row data sets at the first, middle and last record.
 TEST_F(BaseATest, ActionStatusFollowsRecordsPositionStateAndRights) {
-  const std::vector<std::string> names = {"actQuery", "actAdd",   "actRefresh", "actSave",   "actCancel",
-                                          "actFirst", "actPrior", "actNext",    "actLast",   "actEdit",
-                                          "actDelete", "actConvertToExcel", "actPreview", "actPrint",
-                                          "actFind",  "actAccount", "actFilt",  "actPrintSet"};
+  const std::vector<std::string> names = {
+      "actQuery",   "actAdd",   "actRefresh", "actSave",    "actCancel", "actFirst",
+      "actPrior",   "actNext",  "actLast",    "actEdit",    "actDelete", "actConvertToExcel",
+      "actPreview", "actPrint", "actFind",    "actAccount", "actFilt",   "actPrintSet"};
   using V = std::vector<std::string>;
-  const V all = {"actQuery", "actAdd", "actRefresh", "actEdit", "actDelete", "actConvertToExcel",
-                 "actPreview", "actPrint", "actFind", "actAccount", "actFilt", "actPrintSet"};
+  const V all = {"actQuery",   "actAdd",   "actRefresh", "actEdit",    "actDelete", "actConvertToExcel",
+                 "actPreview", "actPrint", "actFind",    "actAccount", "actFilt",   "actPrintSet"};
   auto plus = [](V v, const V& more) {
     v.insert(v.end(), more.begin(), more.end());
     return v;
@@ -213,7 +237,8 @@ TEST_F(BaseATest, RightsOperateTypeAndLinkInfoSwitches) {
   form.Right = Rights(true);
   form.Right->IsQuery = false;
   form.SetOperateStat(msQuery);
-  for (const char* n : {"actRefresh", "actQuery", "actFind", "actFilt"}) EXPECT_FALSE(form.Action(n).isEnabled()) << n;
+  for (const char* n : {"actRefresh", "actQuery", "actFind", "actFilt"})
+    EXPECT_FALSE(form.Action(n).isEnabled()) << n;
   EXPECT_TRUE(form.Action("actEdit").isEnabled());
   // No rights at all: add follows only the insert right.
   form.Right = Rights(false);
@@ -235,7 +260,8 @@ TEST_F(BaseATest, RightsOperateTypeAndLinkInfoSwitches) {
   form.SetActionStatus();
   EXPECT_TRUE(form.Action("actPrintSet").isEnabled());
   // Apply, assess, refer and check: disabled while adding or editing, else left as they are.
-  for (const char* n : {"actApply", "actAssess", "ActRefer", "ActCheck"}) EXPECT_FALSE(form.Action(n).isEnabled());
+  for (const char* n : {"actApply", "actAssess", "ActRefer", "ActCheck"})
+    EXPECT_FALSE(form.Action(n).isEnabled());
   form.Action("actApply").setEnabled(true);
   form.SetOperateStat(msQuery);
   EXPECT_TRUE(form.Action("actApply").isEnabled());
@@ -243,7 +269,8 @@ TEST_F(BaseATest, RightsOperateTypeAndLinkInfoSwitches) {
   form.IsRight = false;
   form.OperateType = "1";
   form.SetActionStatus();
-  for (const char* n : {"actAdd", "actEdit", "actDelete", "actAccount"}) EXPECT_FALSE(form.Action(n).isEnabled()) << n;
+  for (const char* n : {"actAdd", "actEdit", "actDelete", "actAccount"})
+    EXPECT_FALSE(form.Action(n).isEnabled()) << n;
   EXPECT_TRUE(form.Action("actFind").isEnabled());
   // bQryLinkInfo enables the two look-ups at every update.
   form.Action("ActSelPluInfo").setEnabled(false);
@@ -355,6 +382,32 @@ TEST_F(BaseATest, RequiredRuleMarksNamedProperties) {
   EXPECT_EQ(without.PropRequiredRule->PropNames, "");
 }
 
+// The host's icons: the default one at position 29 for every action, the named ones where the host has them.
+TEST_F(BaseATest, ActionIconsFromTheHostWithTheDefaultWhereOneIsMissing) {
+  const QString dir = QDir::tempPath() + "/sw_icons_" + QString::number(QCoreApplication::applicationPid());
+  QDir().mkpath(dir);
+  for (const char* name : {"def", "add", "close"}) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir + "/" + name + ".png"));
+  }
+  SetStringByName("IconDir", dir.toStdString());
+  SetStringByName("ButIcon29", "def");
+  SetStringByName("ButIcon3", "add");
+  SetStringByName("ButIcon17", "close");
+  SetStringByName("ButIcon4", "missing");
+  struct IconForm : TfrmBaseA {
+    using TfrmBaseA::LoadActionIcons;
+  } form;
+  form.LoadActionIcons();
+  EXPECT_EQ(form.imlBase->Count(), 3);
+  EXPECT_EQ(form.Action("actAdd").ImageIndex(), 1);
+  EXPECT_EQ(form.Action("actClose").ImageIndex(), 2);
+  for (const char* name : {"actEdit", "actConvert", "ActSelKcInfo", "actCopy"})
+    EXPECT_EQ(form.Action(name).ImageIndex(), 0) << name;
+  QDir(dir).removeRecursively();
+}
+
 // A related-function item sends "1:" and its code to the host window; nothing without a host window.
 TEST_F(BaseATest, RelatedFunctionClickSendsTheCodeToTheHost) {
   std::vector<std::string> received;
@@ -375,8 +428,9 @@ TEST_F(BaseATest, RelatedFunctionClickSendsTheCodeToTheHost) {
   SetStringByName("OrgCode", "0'1");
   TfrmBaseA user;
   user.SetFunCode("2002'01");
-  EXPECT_EQ(user.GetRefFunWhere(),
-            "FunCode='2002''01' and (OrgCode='*' or OrgCode='0''1') and (IsSysSet='1' or UserId=0 or UserId=2)");
+  EXPECT_EQ(
+      user.GetRefFunWhere(),
+      "FunCode='2002''01' and (OrgCode='*' or OrgCode='0''1') and (IsSysSet='1' or UserId=0 or UserId=2)");
 }
 
 class FakeLinkInfo : public IQueryLinkInfo {
@@ -403,6 +457,8 @@ class PluForm : public TfrmBaseA {
     layout->addWidget(grid);
     setCentralWidget(body);
   }
+  // Shown only for the focus: the base form's show (the data form's would ask the server).
+  void FormShow() override { TfrmBase::FormShow(); }
   TDBDataSource* source;
   TDBGridEh* grid;
 };

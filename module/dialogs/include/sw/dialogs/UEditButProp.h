@@ -39,8 +39,8 @@ class TFrmEditButProp : public TfrmBase {
 
   // Opened for a property: the look-up class and the returned property come from it. Errors are swallowed;
   // the outputs then stay as they were.
-  void ShowForProp(TSysPropDesc& prop, const std::string& where, const std::string& columnFilter, int editKind,
-                   std::string& resultText, std::string& resultText2);
+  void ShowForProp(TSysPropDesc& prop, const std::string& where, const std::string& columnFilter,
+                   int editKind, std::string& resultText, std::string& resultText2);
   // Opened with class and property numbers.
   void ShowForLookup(std::int32_t classId, std::int32_t propId, const std::string& where,
                      const std::string& columnFilter, int editKind, std::string& resultText2,

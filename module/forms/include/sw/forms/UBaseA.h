@@ -55,7 +55,8 @@ class IQueryLinkInfo {
  public:
   virtual ~IQueryLinkInfo() = default;
   // Shows the records of the class under the condition, modally.
-  virtual void ShowLinkInfo(std::int32_t classId, const std::string& caption, const std::string& condition) = 0;
+  virtual void ShowLinkInfo(std::int32_t classId, const std::string& caption,
+                            const std::string& condition) = 0;
 };
 using TQueryLinkInfoFactory = std::function<std::unique_ptr<IQueryLinkInfo>()>;
 // Registers the factory (an empty one removes it) and returns the previous one.
@@ -176,6 +177,9 @@ class TfrmBaseA : public TfrmBase {
   // Closing frees the form (descendants add their own closing work).
   virtual void FormClose();
   virtual void SetActionStatus();
+  // The master's data changed, or another master record became current (field: the changed field or null);
+  // empty here, for screens.
+  virtual void DSMasterDataChange(TField* field) { (void)field; }
   virtual void MasterAfterScroll(TClientDataSet& dataSet);
 
   virtual void actApplyExecute() {}
