@@ -172,7 +172,7 @@ TEST_P(ServerCallsTest, LoginReplyCarriesTheUserAndTheOrganisation) {
     const Variant r = Icomm()->Call(kCallLogin, {c.user, c.password, ""});
     ASSERT_TRUE(r.IsArray()) << c.user;
     const auto& items = r.AsArray().items;
-    ASSERT_EQ(items.size(), 7u) << c.user;
+    ASSERT_EQ(items.size(), 8u) << c.user;
     EXPECT_EQ(items[1].ToInt64(), c.userId);
     for (std::size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(items[i + 2].ToString(), c.texts[i]) << c.user;
   }
