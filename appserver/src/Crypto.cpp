@@ -16,8 +16,8 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n) {
   return out;
 }
 
-std::vector<std::uint8_t> Sha256(std::string_view data) {
-  std::vector<std::uint8_t> out(SHA256_DIGEST_LENGTH);
+Sha256Digest Sha256(std::string_view data) {
+  Sha256Digest out{};
   SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data());
   return out;
 }

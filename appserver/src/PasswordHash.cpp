@@ -34,7 +34,7 @@ std::vector<std::uint8_t> Derive(std::string_view password, const std::vector<st
 
 // The older form's digest: SHA-256 of salt + password, then ROUNDS - 1 times of digest + password.
 std::string LegacyDigest(std::string_view password, const std::vector<std::uint8_t>& salt, int rounds) {
-  std::vector<std::uint8_t> d = Sha256(std::string(salt.begin(), salt.end()) + std::string(password));
+  Sha256Digest d = Sha256(std::string(salt.begin(), salt.end()) + std::string(password));
   for (int i = 1; i < rounds; ++i) d = Sha256(std::string(d.begin(), d.end()) + std::string(password));
   return HexOf(d);
 }

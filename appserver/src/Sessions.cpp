@@ -84,7 +84,8 @@ Session SessionStore::Login(DbConnection& db, const std::string& userCode, const
   SweepNowAndThen(db);
   s.loginId = nextNumber_(db);
   s.token = HexOf(RandomBytes(kTokenBytes));
-  const std::string hash = Sha256Hex(s.token);
+  const Sha256Digest digest = Sha256(s.token);
+  const std::string hash = HexOf(digest);
   const std::string now = NowText();
   const std::int64_t nowMs = NowMs();
   db.Execute(
@@ -96,7 +97,7 @@ Session SessionStore::Login(DbConnection& db, const std::string& userCode, const
   Session kept = s;
   kept.token.clear();  // the token itself is never kept
   std::lock_guard<std::mutex> lock(mutex_);
-  cache_[hash] = {std::move(kept), steadyNow, steadyNow, nowMs, 0};
+  cache_[digest] = {std::move(kept), steadyNow, steadyNow, steadyNow, 0};
   return s;
 }
 
@@ -141,28 +142,29 @@ void SessionStore::Forget(std::int64_t number) {
 std::optional<Session> SessionStore::Find(DbConnection& db, const std::string& loginId) {
   const std::string_view token = TokenOf(loginId);
   if (token.empty()) return std::nullopt;
-  const std::string hash = Sha256Hex(token);
+  // The digest keys the kept sessions (no allocation, no comparison of the token itself); the row is found
+  // by its hexadecimal text.
+  const Sha256Digest digest = Sha256(token);
   const bool heard = HearEnds();
   const auto now = std::chrono::steady_clock::now();
-  const std::int64_t nowMs = NowMs();
   std::int64_t calls = 1;
-  std::int64_t lastCallMs = 0;  // the last call this process saw before this one
+  std::int64_t lastCallSince = -1;  // milliseconds since the last call this process saw before this one
   std::uint64_t forgottenBefore = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     forgottenBefore = forgotten_;
-    if (auto it = cache_.find(hash); it != cache_.end()) {
+    if (auto it = cache_.find(digest); it != cache_.end()) {
       Cached& c = it->second;
       ++c.pendingCalls;
-      const bool young = nowMs - c.loginMs < limits_.lifetime.count();
-      if (heard && young && now - c.checked < recheck_ && now - c.lastCall < limits_.idle) {
+      if (heard && now - c.loginAt < limits_.lifetime && now - c.checked < recheck_ &&
+          now - c.lastCall < limits_.idle) {
         c.lastCall = now;
         return c.session;
       }
       calls = c.pendingCalls;
       c.pendingCalls = 0;
       c.checked = now;
-      lastCallMs = nowMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - c.lastCall).count();
+      lastCallSince = std::chrono::duration_cast<std::chrono::milliseconds>(now - c.lastCall).count();
     }
   }
   // Not kept, due for a confirmation, or perhaps idle: read the row, and record the calls made since the
@@ -170,12 +172,14 @@ std::optional<Session> SessionStore::Find(DbConnection& db, const std::string& l
   const auto r = db.Execute(
       "SELECT LoginId, UserId, UserCode, UserName, OrgCode, LoginMs, LastCallMs FROM tSysOnline WHERE "
       "TokenHash = ? AND IsOnline = '1'",
-      {Variant(hash)});
+      {Variant(HexOf(digest))});
   if (r.rows.empty()) {
     std::lock_guard<std::mutex> lock(mutex_);
-    cache_.erase(hash);
+    cache_.erase(digest);
     return std::nullopt;
   }
+  const std::int64_t nowMs = NowMs();
+  std::int64_t lastCallMs = lastCallSince < 0 ? 0 : nowMs - lastCallSince;
   const auto& row = r.rows[0];
   Session s;
   s.loginId = row[0].ToInt64();
@@ -201,10 +205,10 @@ std::optional<Session> SessionStore::Find(DbConnection& db, const std::string& l
   std::lock_guard<std::mutex> lock(mutex_);
   if (forgotten_ != forgottenBefore) {
     // A session ended while the row was read (perhaps this one): answer this call, keep nothing.
-    cache_.erase(hash);
+    cache_.erase(digest);
     return s;
   }
-  cache_[hash] = {s, now, now, loginMs, 0};
+  cache_[digest] = {s, now, now, now - std::chrono::milliseconds(nowMs - loginMs), 0};
   return s;
 }
 
@@ -230,7 +234,7 @@ std::optional<std::int64_t> SessionStore::Logout(DbConnection& db, const std::st
   const std::string_view token = TokenOf(loginId);
   if (token.empty()) return std::nullopt;
   const auto r = db.Execute("SELECT LoginId FROM tSysOnline WHERE TokenHash = ? AND IsOnline = '1'",
-                            {Variant(Sha256Hex(token))});
+                            {Variant(HexOf(Sha256(token)))});
   if (r.rows.empty()) return std::nullopt;
   const std::int64_t number = r.rows[0][0].ToInt64();
   if (!End(db, number)) return std::nullopt;

@@ -3,9 +3,7 @@
 // server (older schema, older password keys, sessions without tokens) that goes on working.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,20 +58,7 @@ TEST_F(ServerAttackTest, ATokenScanFindsNoSessionAndEndsNone) {
   Start();
   const Login admin = LogIn("admin", "admin");
   EXPECT_EQ(admin.token.size(), 48u);
-  // A client that never logged in tries what the online list and old servers gave away: small numbers
-  // (the session numbers among them) with and without "@", then random texts of the token's shape.
-  std::vector<std::string> guesses;
-  for (int n = 0; n <= 60; ++n) {
-    guesses.push_back(IntToStr(n));
-    guesses.push_back("@" + IntToStr(n));
-  }
-  std::mt19937_64 random(7);
-  for (int n = 0; n < 60; ++n) {
-    char hex[49];
-    std::snprintf(hex, sizeof hex, "%016llx%016llx%016llx", static_cast<unsigned long long>(random()),
-                  static_cast<unsigned long long>(random()), static_cast<unsigned long long>(random()));
-    guesses.push_back(hex);
-  }
+  const std::vector<std::string> guesses = test::LoginIdGuesses(60, 60);
   auto icomm = Icomm();
   for (const std::string& g : guesses) {
     EXPECT_TRUE(Refused(icomm->Call(rcGetClassDesc, {g, 2002, 0}))) << g;

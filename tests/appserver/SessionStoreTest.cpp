@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -138,20 +136,7 @@ TEST_P(SessionStoreTest, ATokenScanFindsNothingAndEndsNothing) {
   auto store = Store(kNever);
   std::vector<Session> open;
   for (int i = 0; i < 3; ++i) open.push_back(store->Login(*db_, "u1", "pw", ""));
-  // What a client that never logged in can guess: every small number (the session numbers among them, as
-  // the online list shows them), and random texts of the token's shape.
-  std::vector<std::string> guesses;
-  for (int n = 0; n <= 200; ++n) {
-    guesses.push_back(IntToStr(n));
-    guesses.push_back("@" + IntToStr(n));
-  }
-  std::mt19937_64 random(42);
-  for (int n = 0; n < 500; ++n) {
-    char hex[49];
-    std::snprintf(hex, sizeof hex, "%016llx%016llx%016llx", static_cast<unsigned long long>(random()),
-                  static_cast<unsigned long long>(random()), static_cast<unsigned long long>(random()));
-    guesses.push_back(hex);
-  }
+  const std::vector<std::string> guesses = test::LoginIdGuesses(200, 500);
   for (const std::string& g : guesses) {
     EXPECT_FALSE(store->Find(*db_, g)) << g;
     EXPECT_FALSE(store->Logout(*db_, g)) << g;

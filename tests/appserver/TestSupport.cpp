@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "sw/appserver/Db.h"
@@ -92,6 +94,22 @@ std::string FreshPgDatabase() {
   Databases().names.push_back(name);
   const auto slash = admin->rfind('/');
   return admin->substr(0, slash + 1) + name;
+}
+
+std::vector<std::string> LoginIdGuesses(int upTo, int random) {
+  std::vector<std::string> guesses;
+  for (int n = 0; n <= upTo; ++n) {
+    guesses.push_back(std::to_string(n));
+    guesses.push_back("@" + std::to_string(n));
+  }
+  std::mt19937_64 generator(42);
+  for (int n = 0; n < random; ++n) {
+    char hex[49];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx%016llx", static_cast<unsigned long long>(generator()),
+                  static_cast<unsigned long long>(generator()), static_cast<unsigned long long>(generator()));
+    guesses.push_back(hex);
+  }
+  return guesses;
 }
 
 std::optional<std::string> FreshDatabaseUrl(const std::string& backend) {

@@ -26,6 +26,11 @@ std::string FreshPgDatabase();
 // that backend is not available here.
 std::optional<std::string> FreshDatabaseUrl(const std::string& backend);
 
+// What a client that never logged in can guess as a login id: every number from 0 to `upTo` with and without
+// "@" (the session numbers among them, as the online list shows them, and the login ids of servers before
+// tokens), then `random` random texts of the token's shape (48 lowercase hexadecimal digits).
+std::vector<std::string> LoginIdGuesses(int upTo, int random);
+
 // A test run once per backend (its parameter: "sqlite" or "postgres") on a fresh database, skipped where the
 // backend is not available; `connector_` opens connections to that database.
 class FreshDatabaseTest : public ::testing::TestWithParam<std::string> {

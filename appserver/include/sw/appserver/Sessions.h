@@ -22,6 +22,7 @@
 // that connection is down every check reads the row, and once it listens again every kept session is
 // forgotten (announcements may have been missed). An SQLite file is served by one process. A row ended by
 // other means (SQL on the table) is seen at the next confirmation.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -97,7 +98,7 @@ class SessionStore {
     Session session;
     std::chrono::steady_clock::time_point checked;
     std::chrono::steady_clock::time_point lastCall;
-    std::int64_t loginMs = 0;  // the login, in milliseconds of the system clock
+    std::chrono::steady_clock::time_point loginAt;
     std::int64_t pendingCalls = 0;
   };
   // Forgets the sessions that other processes announced as ended; false when announcements may be missed
@@ -114,7 +115,7 @@ class SessionStore {
   std::chrono::milliseconds recheck_;
   SessionLimits limits_;
   std::mutex mutex_;
-  std::map<std::string, Cached> cache_;  // by token hash
+  std::map<std::array<std::uint8_t, 32>, Cached> cache_;  // by the token's SHA-256
   std::map<std::int64_t, bool> zipReplies_;
   std::chrono::steady_clock::time_point nextSweep_;
   // Counts forgotten sessions: a row read while one ended is not kept (it may be the ended one).
