@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,10 +28,14 @@ namespace {
 
 class Connection;
 
-// Calls a log handler; a handler that fails (out of memory, say) must not end the thread that logs.
-void WriteLog(const std::function<void(std::string_view)>& log, const std::string& line) noexcept {
+// Joins the parts into a line and hands it to the log handler. Logging is what a thread does after an error,
+// often out of memory: nothing of it (the line's allocation, the handler) may end the thread that logs.
+void WriteLog(const std::function<void(std::string_view)>& log,
+              std::initializer_list<std::string_view> parts) noexcept {
   if (!log) return;
   try {
+    std::string line;
+    for (std::string_view part : parts) line += part;
     log(line);
   } catch (...) {
   }
@@ -77,7 +82,7 @@ struct Hub {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(int fd, std::string address, std::string peer, std::shared_ptr<Hub> hub, std::uint64_t id)
-      : fd_(fd), address_(std::move(address)), hub_(std::move(hub)), id_(id) {
+      : fd_(fd), address_(std::move(address)), hub_(std::move(hub)), id_(id), idText_(std::to_string(id)) {
     context_.connectionId = id;
     context_.peer = std::move(peer);
   }
@@ -172,10 +177,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     try {
       Serve();
     } catch (const std::exception& e) {
-      WriteLog(hub_->log,
-               "connection " + std::to_string(id_) + " (" + context_.peer + ") ended: " + e.what());
+      WriteLog(hub_->log, {"connection ", idText_, " (", context_.peer, ") ended: ", e.what()});
     } catch (...) {
-      WriteLog(hub_->log, "connection " + std::to_string(id_) + " (" + context_.peer + ") ended by an error");
+      WriteLog(hub_->log, {"connection ", idText_, " (", context_.peer, ") ended by an error"});
     }
     CloseSocket();
     std::function<void(std::uint64_t)> onDisconnect;
@@ -191,9 +195,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     try {
       onDisconnect(id_);
     } catch (const std::exception& e) {
-      WriteLog(hub_->log, "disconnect handler of connection " + std::to_string(id_) + " failed: " + e.what());
+      WriteLog(hub_->log, {"disconnect handler of connection ", idText_, " failed: ", e.what()});
     } catch (...) {
-      WriteLog(hub_->log, "disconnect handler of connection " + std::to_string(id_) + " failed");
+      WriteLog(hub_->log, {"disconnect handler of connection ", idText_, " failed"});
     }
   }
 
@@ -343,6 +347,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string address_;    // the client's address, without the port
   std::shared_ptr<Hub> hub_;
   std::uint64_t id_;
+  std::string idText_;   // for the log, made before it is needed
   bool placed_ = false;  // counted against the limits; under the hub's lock
   std::thread thread_;
   CallContext context_;  // kept from call to call: the peer, the id and the login state go in every call
@@ -353,11 +358,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t begin_ = 0, end_ = 0;
   std::string out_;
 };
-
-bool IsResourceShortage(const std::error_code& ec) {
-  return ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system ||
-         ec == std::errc::no_buffer_space || ec == std::errc::not_enough_memory;
-}
 
 }  // namespace
 
@@ -386,7 +386,7 @@ struct TcpServer::Impl {
         try {
           Admit(std::move(socket));
         } catch (const std::exception& e) {
-          WriteLog(hub->log, std::string("cannot take a connection: ") + e.what());
+          WriteLog(hub->log, {"cannot take a connection: ", e.what()});
         }
       }
       Accept();
@@ -397,9 +397,9 @@ struct TcpServer::Impl {
   // doubling up to a second, and says so once per run of failures. It must not end the listener either.
   void Pause(const std::error_code& ec) {
     if (retryDelay.count() == 0) {
-      WriteLog(hub->log, "accept failed: " + ec.message() + "; retrying after growing pauses");
+      WriteLog(hub->log, {"accept failed: ", ec.message(), "; retrying after growing pauses"});
       retryDelay = std::chrono::milliseconds(10);
-    } else if (!IsResourceShortage(ec) || retryDelay < std::chrono::seconds(1)) {
+    } else {
       retryDelay = std::min<std::chrono::milliseconds>(retryDelay * 2, std::chrono::seconds(1));
     }
     retry->expires_after(retryDelay);
@@ -513,13 +513,12 @@ DrainReport TcpServer::Stop() {
   }
   d.hub->JoinEnded();
   d.running = false;
-  std::string line = "stopped: " + std::to_string(report.callsDrained) + " of " +
-                     std::to_string(report.callsInProgress) + " calls in progress drained (replies sent), " +
-                     std::to_string(report.connectionsClosed) + " connections closed";
-  if (report.callsDrained < report.callsInProgress)
-    line += "; " + std::to_string(report.callsInProgress - report.callsDrained) +
-            " replies not sent within the drain timeout or to a peer that was gone";
-  WriteLog(d.hub->log, line);
+  const std::size_t lost = report.callsInProgress - report.callsDrained;
+  WriteLog(d.hub->log, {"stopped: ", std::to_string(report.callsDrained), " of ",
+                        std::to_string(report.callsInProgress), " calls in progress drained (replies sent), ",
+                        std::to_string(report.connectionsClosed), " connections closed",
+                        lost == 0 ? "" : "; replies not sent (drain timeout, or the client was gone): ",
+                        lost == 0 ? "" : std::to_string(lost)});
   return report;
 }
 
