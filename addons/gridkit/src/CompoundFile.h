@@ -1,16 +1,45 @@
 #pragma once
 // The compound file (structured storage, version 3: 512-byte sectors) that holds an Excel 97-2003 workbook:
-// a root storage with one stream. The sector allocation table may take any number of sectors: beyond the 109
-// that the header lists, further ones are chained through DIFAT sectors, so streams of any size that fits in
-// the format are written correctly.
-#include <string>
+// a root storage with one stream, written straight to the file as it is produced.
+//
+// The stream is written in runs of whole sectors, in any order; Finish chains the runs in the order the
+// stream needs (the workbook's sheets are written while their rows are read, its globals, which must come
+// first in the stream, only afterwards). The sector allocation table may take any number of sectors: beyond
+// the 109 that the header lists, further ones are chained through DIFAT sectors, so streams of any size the
+// format can hold are written correctly.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace sw::gridkit {
 
-// The whole compound file holding `stream` under `streamName` (at most 31 ASCII characters). A stream
-// shorter than 4096 bytes is padded with zero bytes to that size, so that it lives in regular sectors and no
-// mini stream is needed.
-std::string CompoundFileWithStream(std::string_view streamName, std::string stream);
+class SaveFile;
+
+class CompoundFileWriter {
+ public:
+  // Reserves the header's place at the start of the file (it is written by Finish).
+  explicit CompoundFileWriter(SaveFile& file);
+
+  // Starts a run; the bytes written until EndRun are a part of the stream.
+  void BeginRun();
+  void Write(std::string_view bytes);
+  // Pads the run with zero bytes to whole sectors; returns its number (0, 1, ...) and its padded size.
+  std::size_t EndRun(std::uint64_t* paddedBytes = nullptr);
+
+  // Writes the directory (the root and the stream `streamName`, at most 31 ASCII characters), the allocation
+  // tables and the header; the stream is the runs in `order`. A stream shorter than 4096 bytes gets zero
+  // sectors at its end, so that it lives in regular sectors and no mini stream is needed.
+  void Finish(std::string_view streamName, const std::vector<std::size_t>& order);
+
+ private:
+  struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t sectors = 0;
+  };
+  SaveFile& file_;
+  std::vector<Run> runs_;
+  std::uint32_t sectorsWritten_ = 0;
+  std::uint64_t runBytes_ = 0;
+};
 
 }  // namespace sw::gridkit

@@ -17,15 +17,33 @@ SaveFile::SaveFile(const std::string& path) : path_(path), file_(ui::ToQ(path)) 
 }
 
 void SaveFile::Write(std::string_view bytes) {
+  if (bytes.size() >= kBufferBytes) {
+    // A large piece goes to the file as it is, after what is buffered.
+    Flush();
+    WriteThrough(bytes);
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kBufferBytes) Flush();
 }
 
 void SaveFile::Flush() {
-  if (buffer_.empty()) return;
-  if (file_.write(buffer_.data(), static_cast<qint64>(buffer_.size())) != static_cast<qint64>(buffer_.size()))
-    Fail(file_.errorString());
+  WriteThrough(buffer_);
   buffer_.clear();
+}
+
+void SaveFile::WriteThrough(std::string_view bytes) {
+  if (!bytes.empty() &&
+      file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+    Fail(file_.errorString());
+}
+
+void SaveFile::WriteAt(std::int64_t offset, std::string_view bytes) {
+  Flush();
+  const qint64 end = file_.pos();
+  if (!file_.seek(offset)) Fail(file_.errorString());
+  WriteThrough(bytes);
+  if (!file_.seek(end)) Fail(file_.errorString());
 }
 
 void SaveFile::Commit() {

@@ -4,6 +4,7 @@
 // removed and the target stays as it was. Writes are buffered; every failure raises sw::Error whose text
 // names the file and the reason.
 #include <QSaveFile>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,10 +20,14 @@ class SaveFile {
 
   const std::string& FileName() const { return path_; }
   void Write(std::string_view bytes);
+  // Writes over bytes written before, from `offset` on (a header filled in at the end); later writes go on
+  // at the end.
+  void WriteAt(std::int64_t offset, std::string_view bytes);
   void Commit();
 
  private:
   void Flush();
+  void WriteThrough(std::string_view bytes);
   [[noreturn]] void Fail(const QString& reason);
 
   std::string path_;

@@ -6,7 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 
 #include "CompoundFile.h"
 #include "ExportFormats.h"
@@ -44,9 +45,6 @@ void U16(std::string& out, std::uint16_t v) {
 }
 void U32(std::string& out, std::uint32_t v) {
   AppendLittleEndian(out, v);
-}
-void F64(std::string& out, double v) {
-  AppendLittleEndian(out, std::bit_cast<std::uint64_t>(v));
 }
 
 void Record(std::string& out, std::uint16_t type, std::string_view body) {
@@ -117,33 +115,55 @@ void Xf(std::string& out, std::uint16_t font, std::uint16_t format, bool style, 
   Record(out, 0x00E0, b);
 }
 
-// The shared strings: each distinct text once, cells refer to it by index.
+// The shared strings: each distinct text once, cells refer to it by index. The texts are kept one after
+// the other in one buffer and found through an open-addressing table of their hashes (an export of 100,000
+// rows meets hundreds of thousands of distinct texts; a node per text would cost more than the rest).
 class SharedStrings {
  public:
-  std::uint32_t Index(const std::string& utf8) {
+  // Room for about `texts` distinct texts, so that the tables do not move while they fill.
+  void Reserve(std::size_t texts) {
+    texts_.reserve(texts * 12);
+    ends_.reserve(texts);
+    while (slots_.size() < texts * 2) Grow();
+  }
+
+  std::uint32_t Index(std::string_view utf8) {
     ++references_;
-    auto [it, added] = index_.try_emplace(utf8, static_cast<std::uint32_t>(strings_.size()));
-    if (added) strings_.push_back(Utf16(utf8, kMaxCellChars));
-    return it->second;
+    if ((ends_.size() + 1) * 2 > slots_.size()) Grow();
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) {
+        if (texts_.size() + utf8.size() > 0x7FFFFFFFu)
+          throw Error("The workbook is too large for an .xls file");
+        slots_[i] = static_cast<std::uint64_t>(hash) << 32 | (ends_.size() + 1);
+        texts_.append(utf8);
+        ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+        return static_cast<std::uint32_t>(ends_.size() - 1);
+      }
+      const auto index = static_cast<std::uint32_t>(slot) - 1;
+      if (slot >> 32 == hash && Text(index) == utf8) return index;
+    }
   }
 
   // SST with its CONTINUE records, then EXTSST (where each bucket of strings starts), appended to the
   // globals `out` (whose size is the stream position).
   void Write(std::string& out) const {
-    const std::size_t perBucket = std::max<std::size_t>(8, (strings_.size() + 127) / 128);
+    const std::size_t perBucket = std::max<std::size_t>(8, (ends_.size() + 127) / 128);
     std::string ext;
     U16(ext, static_cast<std::uint16_t>(perBucket));
     std::string body;
     U32(body, references_);
-    U32(body, static_cast<std::uint32_t>(strings_.size()));
+    U32(body, static_cast<std::uint32_t>(ends_.size()));
     std::uint16_t type = 0x00FC;  // SST, then CONTINUE
     auto flush = [&] {
       Record(out, type, body);
       body.clear();
       type = 0x003C;
     };
-    for (std::size_t i = 0; i < strings_.size(); ++i) {
-      const std::u16string& s = strings_[i];
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+      const std::u16string s = Utf16(Text(i), kMaxCellChars);
       // The count, the flags and a first character stay in one record.
       if (body.size() + 3 + (s.empty() ? 0 : 2) > kMaxRecordBody) flush();
       if (i % perBucket == 0) {
@@ -171,18 +191,38 @@ class SharedStrings {
   }
 
  private:
-  std::unordered_map<std::string, std::uint32_t> index_;
-  std::vector<std::u16string> strings_;
+  std::string_view Text(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(texts_).substr(begin, ends_[i] - begin);
+  }
+  void Grow() {
+    std::vector<std::uint64_t> table(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+    const std::size_t mask = table.size() - 1;
+    for (std::uint64_t slot : slots_) {
+      if (slot == 0) continue;
+      std::size_t i = (slot >> 32) & mask;
+      while (table[i] != 0) i = (i + 1) & mask;
+      table[i] = slot;
+    }
+    slots_.swap(table);
+  }
+
+  std::string texts_;                 // every distinct text, one after the other
+  std::vector<std::uint32_t> ends_;   // where each text ends in texts_
+  std::vector<std::uint64_t> slots_;  // open addressing: hash << 32 | (text index + 1); 0 for an empty slot
   std::uint32_t references_ = 0;
 };
 
 class SheetWriter {
  public:
-  SheetWriter(const ExportTable& table, SharedStrings& strings) : table_(table), strings_(strings) {}
+  SheetWriter(const ExportTable& table, SharedStrings& strings, CompoundFileWriter& file)
+      : table_(table), strings_(strings), file_(file) {
+    out_.reserve(kFlushBytes + 4096);
+  }
 
   // Starts a sheet: BOF, size, column widths, window, the title row.
   void Begin(int rows) {
-    out_.clear();
+    file_.BeginRun();
     row_ = 0;
     const auto& columns = table_.Columns();
     std::string b;
@@ -219,6 +259,7 @@ class SheetWriter {
   }
 
   void Row(int row) {
+    if (out_.size() >= kFlushBytes) Flush();
     const auto& columns = table_.Columns();
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const CellKind kind = columns[c].kind;
@@ -247,9 +288,11 @@ class SheetWriter {
     ++row_;
   }
 
-  std::string End() {
+  // Ends the sheet; returns its run in the compound file and its size there.
+  std::size_t End(std::uint64_t& bytes) {
     Record(out_, 0x000A, {});
-    return std::move(out_);
+    Flush();
+    return file_.EndRun(&bytes);
   }
 
   static std::string Bof(std::uint16_t kind) {
@@ -267,26 +310,40 @@ class SheetWriter {
   void Text(std::size_t c, const std::string& text) {
     if (!text.empty()) Label(c, text, kXfDefault);
   }
+  // The cell records are most of the workbook: each is assembled in place and appended in one piece.
   void Label(std::size_t c, const std::string& text, std::uint16_t xf) {
-    std::string b;
-    CellHead(b, c, xf);
-    U32(b, strings_.Index(text));
-    Record(out_, 0x00FD, b);
+    char record[14];
+    CellHead(record, 0x00FD, 10, c, xf);
+    Put(record + 10, strings_.Index(text));
+    out_.append(record, sizeof record);
   }
   void Number(std::size_t c, double v, std::uint16_t xf) {
-    std::string b;
-    CellHead(b, c, xf);
-    F64(b, v);
-    Record(out_, 0x0203, b);
+    char record[18];
+    CellHead(record, 0x0203, 14, c, xf);
+    Put(record + 10, std::bit_cast<std::uint64_t>(v));
+    out_.append(record, sizeof record);
   }
-  void CellHead(std::string& b, std::size_t c, std::uint16_t xf) const {
-    U16(b, static_cast<std::uint16_t>(row_));
-    U16(b, static_cast<std::uint16_t>(c));
-    U16(b, xf);
+  void CellHead(char* record, std::uint16_t type, std::uint16_t size, std::size_t c, std::uint16_t xf) const {
+    Put(record, type);
+    Put(record + 2, size);
+    Put(record + 4, static_cast<std::uint16_t>(row_));
+    Put(record + 6, static_cast<std::uint16_t>(c));
+    Put(record + 8, xf);
+  }
+  template <class T>
+  static void Put(char* at, T v) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<char>(v >> (8 * i));
   }
 
+  void Flush() {
+    file_.Write(out_);
+    out_.clear();
+  }
+
+  static constexpr std::size_t kFlushBytes = 1 << 16;
   const ExportTable& table_;
   SharedStrings& strings_;
+  CompoundFileWriter& file_;
   std::string out_;
   int row_ = 0;
   bool first_ = true;
@@ -339,8 +396,15 @@ void WriteXls(const ExportTable& table, SaveFile& file, ExportProgress& progress
     throw Error("Excel 工作表最多 " + IntToStr(kMaxColumns) + " 列，表格有 " +
                 IntToStr(static_cast<std::int64_t>(table.Columns().size())) + " 列");
   SharedStrings strings;
-  SheetWriter writer(table, strings);
-  std::vector<std::string> sheets;
+  std::size_t textColumns = 0;
+  for (const ExportColumn& c : table.Columns()) textColumns += c.kind == CellKind::Text ? 1 : 0;
+  strings.Reserve(static_cast<std::size_t>(table.RowCount()) * textColumns + table.Columns().size() * 2);
+  // The sheets go to the file while the rows are read; the globals, which come first in the stream and hold
+  // the shared strings, are written after them and chained in front.
+  CompoundFileWriter compound(file);
+  SheetWriter writer(table, strings, compound);
+  std::vector<std::size_t> runs;
+  std::vector<std::uint64_t> sheetBytes;
   const int rows = table.RowCount();
   int row = 0;
   do {
@@ -352,18 +416,24 @@ void WriteXls(const ExportTable& table, SaveFile& file, ExportProgress& progress
       writer.Row(row);
     }
     if (last && table.HasFooter()) writer.Footer();
-    sheets.push_back(writer.End());
+    runs.push_back(writer.End(sheetBytes.emplace_back()));
   } while (row < rows);
 
+  // Each sheet starts where the one before it ends (runs are whole sectors; the padding after a sheet's end
+  // is never read, as the globals give every sheet's position).
   std::vector<std::size_t> posFields;
-  std::string stream = Globals(strings, sheets.size(), posFields);
-  for (std::size_t s = 0; s < sheets.size(); ++s) {
-    const auto pos = static_cast<std::uint32_t>(stream.size());
-    for (int k = 0; k < 4; ++k) stream[posFields[s] + k] = static_cast<char>(pos >> (8 * k));
-    stream += sheets[s];
-    std::string().swap(sheets[s]);
+  std::string globals = Globals(strings, runs.size(), posFields);
+  std::uint64_t pos = (globals.size() + 511) / 512 * 512;
+  for (std::size_t s = 0; s < runs.size(); ++s) {
+    if (pos > 0x7FFFFFFFu) throw Error("The workbook is too large for an .xls file");
+    for (int k = 0; k < 4; ++k) globals[posFields[s] + k] = static_cast<char>(pos >> (8 * k));
+    pos += sheetBytes[s];
   }
-  file.Write(CompoundFileWithStream("Workbook", std::move(stream)));
+  compound.BeginRun();
+  compound.Write(globals);
+  std::vector<std::size_t> order{compound.EndRun()};
+  order.insert(order.end(), runs.begin(), runs.end());
+  compound.Finish("Workbook", order);
 }
 
 }  // namespace sw::gridkit
