@@ -140,7 +140,8 @@ TfrmBaseA::TfrmBaseA(TApplication* owner) : TfrmBase(owner) {
   DSList = new TDBDataSource(this, "DSList");
   connect(DSMaster, &TDBDataSource::DataChanged, this, [this] { DSMasterDataChange(nullptr); });
   connect(DSMaster, &TDBDataSource::Scrolled, this, [this] { DSMasterDataChange(nullptr); });
-  connect(DSMaster, &TDBDataSource::RecordChanged, this, [this](TField* field) { DSMasterDataChange(field); });
+  connect(DSMaster, &TDBDataSource::RecordChanged, this,
+          [this](TField* field) { DSMasterDataChange(field); });
   PopMPrint = new TPopupMenu(this, "PopMPrint");
   PopMPrev = new TPopupMenu(this, "PopMPrev");
   popMain = new TPopupMenu(this, "popMain");
@@ -416,7 +417,13 @@ void TfrmBaseA::showEvent(QShowEvent* event) {
     TApplication::HandleException();
     closedDuringShow_ = true;
   }
-  if (closedDuringShow_) close();
+}
+
+void TfrmBaseA::setVisible(bool visible) {
+  TfrmBase::setVisible(visible);
+  // A form that closed itself during its show closes once the window is up, before show() returns, so that
+  // the window system takes it down again too.
+  if (visible && closedDuringShow_ && isVisible()) close();
 }
 
 void TfrmBaseA::FormDestroy() {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -19,8 +20,9 @@
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
 #include "sw/ui/ImageList.h"
-#include "sw/ui/ToolBar.h"
 #include "sw/ui/PopupMenu.h"
+#include "sw/ui/ToolBar.h"
+#include "sw/workflow/WflMenuInterface.h"
 
 namespace sw {
 namespace {
@@ -176,6 +178,8 @@ TEST_P(FormServerTest, WithoutTheAccessRightTheFormClosesDuringShowAndTellsTheHo
   form->show();
   EXPECT_TRUE(form->ClosedDuringShow());
   EXPECT_FALSE(form->isVisible());
+  ASSERT_NE(form->windowHandle(), nullptr);
+  EXPECT_FALSE(form->windowHandle()->isVisible()) << "nothing of it stays on screen";
   EXPECT_EQ(gClosed, 1);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull()) << "the form frees itself";
@@ -192,6 +196,7 @@ TEST_P(FormServerTest, OperationTypeErrorShowsTheErrorAndClosesTheForm) {
   form->show();
   SetStringByName("LoginId", login);
   EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->windowHandle() != nullptr && form->windowHandle()->isVisible());
   EXPECT_EQ(gClosed, 1);
   ASSERT_EQ(sink.Boxes().size(), 1u);
   EXPECT_EQ(sink.Boxes()[0].kind, MessageKind::Error);
@@ -222,7 +227,9 @@ TEST_P(FormServerTest, RelatedFunctionsOfTheFormForTheUserAndOrganisation) {
     EXPECT_EQ(form.RefFunItems(), c.items) << c.user << " " << c.fun;
     TMenuItem* sub = form.popMain->FindItem("mniRefFun");
     EXPECT_EQ(sub != nullptr, !c.items.empty());
-    if (sub != nullptr) EXPECT_EQ(sub->Caption(), "相关功能");
+    if (sub != nullptr) {
+      EXPECT_EQ(sub->Caption(), "相关功能");
+    }
     form.hide();
     form.show();  // shown again: one menu, not two
     EXPECT_EQ(form.RefFunItems(), c.items);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -491,6 +492,35 @@ TEST_F(BaseATest, ProductConditionFromTheFocusedGridAndTheLinkFormFactory) {
   EXPECT_EQ(form.GetPluWhere(), "");
   form.ActSelPluInfoExecute();
   EXPECT_EQ(log.size(), 1u);
+  form.source->SetDataSet(nullptr);
+}
+
+// The clipboard actions act on the focused control.
+TEST_F(BaseATest, ClipboardActionsWorkOnTheFocusedEdit) {
+  TClientDataSet ds;
+  ds.AddFieldDef("Code", TFieldType::ftString, 20);
+  ds.CreateDataSet();
+  PluForm form(ds);
+  auto* edit = new QLineEdit(form.centralWidget());
+  form.centralWidget()->layout()->addWidget(edit);
+  form.show();
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  edit->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(edit->hasFocus());
+  edit->setText("abc");
+  edit->selectAll();
+  EXPECT_TRUE(form.Action("actCut").Execute());
+  EXPECT_EQ(edit->text().toStdString(), "");
+  EXPECT_TRUE(form.Action("actPaste").Execute());
+  EXPECT_TRUE(form.Action("actPaste").Execute());
+  EXPECT_EQ(edit->text().toStdString(), "abcabc");
+  edit->selectAll();
+  EXPECT_TRUE(form.Action("actCopy").Execute());
+  edit->clear();
+  EXPECT_TRUE(form.Action("actPaste").Execute());
+  EXPECT_EQ(edit->text().toStdString(), "abcabc");
   form.source->SetDataSet(nullptr);
 }
 

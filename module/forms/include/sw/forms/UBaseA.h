@@ -233,6 +233,9 @@ class TfrmBaseA : public TfrmBase {
   virtual void GetCustomText(std::string& text) { text.clear(); }
   virtual void CustomHook() {}
 
+  // Shows or hides the form; a form that decided during its show to close is closed before this returns.
+  void setVisible(bool visible) override;
+
   // Whether the form closed itself during its show (no access right, or the operation type unreadable).
   bool ClosedDuringShow() const { return closedDuringShow_; }
 
