@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "Steps.h"
@@ -28,6 +29,8 @@ void Arm(ScriptContext& ctx, const Words&) {
 void Close(ScriptContext& ctx, const Words& w) {
   const bool ok = w[0] == "ok";
   QWidget& form = ctx.ModalForm();
+  const QPointer<QWidget> guard(&form);  // a form that frees itself when closed may be gone after the click
+  const std::string name = ui::FromQ(form.objectName());
   if (w.size() > 1) {
     auto* button = form.findChild<QAbstractButton*>(ui::ToQ(w[1]));
     if (button == nullptr) throw Error("the modal form has no button named " + w[1]);
@@ -48,7 +51,7 @@ void Close(ScriptContext& ctx, const Words& w) {
     form.hide();
   }
   Pump();
-  if (form.isVisible()) throw Error("the modal form " + ui::FromQ(form.objectName()) + " is still open");
+  if (!guard.isNull() && guard->isVisible()) throw Error("the modal form " + name + " is still open");
 }
 
 }  // namespace
