@@ -1,8 +1,10 @@
 #include "Crypto.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
+
+#include <memory>
 
 #include "sw/core/Error.h"
 
@@ -17,8 +19,18 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n) {
 }
 
 Sha256Digest Sha256(std::string_view data) {
+  // The algorithm is looked up once and every thread keeps its context: OpenSSL's one-call SHA256() looks the
+  // algorithm up on every call, which costs more than hashing a token (every call checks one).
+  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(),
+                                                                            EVP_MD_CTX_free);
   Sha256Digest out{};
-  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data());
+  unsigned int length = 0;
+  if (md == nullptr || !ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), out.data(), &length) != 1 || length != out.size()) {
+    throw Error("@服务器内部错误: SHA-256 failed");
+  }
   return out;
 }
 
