@@ -311,9 +311,9 @@ TEST(ConnectionLimits, ExceptionsEndOnlyTheirConnection) {
   RegisterLogin(d);
   d.Register("Icomm", 2, [](CallContext&, std::vector<Variant>&) -> Variant { throw std::bad_alloc(); });
   d.Register("Icomm", 3, [](CallContext&, std::vector<Variant>&) -> Variant { throw 42; });
-  TcpServer server(d);
-  std::mutex logMutex;
+  std::mutex logMutex;  // before the server, which may log until it is destroyed
   std::vector<std::string> log;
+  TcpServer server(d);
   server.SetLogHandler([&](std::string_view line) {
     std::lock_guard lock(logMutex);
     log.emplace_back(line);
@@ -493,9 +493,9 @@ TEST(ConnectionLimits, StopDrainsCallsInProgress) {
     });
     ServerOptions options;
     options.drainTimeout = c.drainTimeout;
-    TcpServer server(d, options);
-    std::vector<std::string> log;
+    std::vector<std::string> log;  // before the server, which may log until it is destroyed
     std::mutex logMutex;
+    TcpServer server(d, options);
     server.SetLogHandler([&](std::string_view line) {
       std::lock_guard lock(logMutex);
       log.emplace_back(line);
