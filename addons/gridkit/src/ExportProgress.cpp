@@ -1,6 +1,7 @@
 #include "ExportProgress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 
 #include "sw/core/Error.h"
@@ -8,6 +9,10 @@
 #include "sw/ui/QtText.h"
 
 namespace sw::gridkit {
+
+namespace {
+constexpr qint64 kUpdateMs = 100;
+}
 
 ExportProgress::ExportProgress(TApplication* app, int rows, const std::string& fileName) {
   if (rows < kProgressRows) return;
@@ -22,11 +27,15 @@ ExportProgress::ExportProgress(TApplication* app, int rows, const std::string& f
   dialog_->show();
   dialog_->setValue(0);
   QCoreApplication::processEvents();
+  sinceUpdate_ = std::make_unique<QElapsedTimer>();
+  sinceUpdate_->start();
 }
 
 ExportProgress::~ExportProgress() = default;
 
 void ExportProgress::Update(int row) {
+  if (row > 0 && !sinceUpdate_->hasExpired(kUpdateMs)) return;
+  sinceUpdate_->restart();
   dialog_->setValue(row);
   QCoreApplication::processEvents();
   if (dialog_->wasCanceled()) throw Abort();

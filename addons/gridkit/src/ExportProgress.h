@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class QElapsedTimer;
 class QProgressDialog;
 
 namespace sw {
@@ -24,15 +25,17 @@ class ExportProgress {
   ExportProgress(const ExportProgress&) = delete;
   ExportProgress& operator=(const ExportProgress&) = delete;
 
-  // Called before each row is written (0-based).
+  // Called before each row is written (0-based). The dialog is brought up to date (and the user's cancel
+  // noticed) about ten times a second: often enough to feel immediate, rarely enough to cost nothing.
   void Step(int row) {
     if (dialog_ && (row & (kStepRows - 1)) == 0) Update(row);
   }
 
  private:
-  static constexpr int kStepRows = 256;  // a power of two
+  static constexpr int kStepRows = 256;  // a power of two: how often the clock is read
   void Update(int row);
   std::unique_ptr<QProgressDialog> dialog_;
+  std::unique_ptr<QElapsedTimer> sinceUpdate_;
 };
 
 }  // namespace sw::gridkit

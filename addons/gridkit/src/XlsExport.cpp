@@ -3,6 +3,7 @@
 // of a compound file. Texts are cells of the shared string table (UTF-16), numbers and dates NUMBER cells
 // with a date format where the field is a date.
 #include <QString>
+#include <QStringDecoder>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -53,18 +54,33 @@ void Record(std::string& out, std::uint16_t type, std::string_view body) {
   out.append(body);
 }
 
-std::u16string Utf16(std::string_view utf8, std::size_t maxUnits) {
-  const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  std::u16string units(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+// The UTF-16 units of a text into `units` (its storage reused), at most `maxUnits` of them.
+void Utf16Into(std::u16string& units, std::string_view utf8, std::size_t maxUnits) {
+  // A UTF-8 byte makes at most one UTF-16 unit.
+  units.resize(utf8.size());
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(units.data()),
+                                            QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  units.resize(static_cast<std::size_t>(end - reinterpret_cast<const QChar*>(units.data())));
   if (units.size() > maxUnits) {
     units.resize(maxUnits);
     if (QChar::isHighSurrogate(units.back())) units.pop_back();  // never half a character
   }
+}
+
+std::u16string Utf16(std::string_view utf8, std::size_t maxUnits) {
+  std::u16string units;
+  Utf16Into(units, utf8, maxUnits);
   return units;
 }
 
-void AppendUtf16(std::string& out, const std::u16string& units) {
-  for (char16_t u : units) U16(out, u);
+// UTF-16 units little-endian, in one piece on a little-endian host.
+void AppendUnits(std::string& out, std::u16string_view units) {
+  if constexpr (std::endian::native == std::endian::little) {
+    out.append(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+  } else {
+    for (char16_t u : units) U16(out, u);
+  }
 }
 
 // A name of a font or sheet: 8-bit count, flags (1: UTF-16), characters.
@@ -72,7 +88,7 @@ void ShortString(std::string& out, std::string_view utf8) {
   const std::u16string units = Utf16(utf8, 255);
   U8(out, static_cast<std::uint8_t>(units.size()));
   U8(out, 1);
-  AppendUtf16(out, units);
+  AppendUnits(out, units);
 }
 
 void Font(std::string& out, bool bold) {
@@ -96,7 +112,7 @@ void Format(std::string& out, std::uint16_t index, std::string_view picture) {
   const std::u16string units = Utf16(picture, 255);
   U16(b, static_cast<std::uint16_t>(units.size()));
   U8(b, 1);
-  AppendUtf16(b, units);
+  AppendUnits(b, units);
   Record(out, 0x041E, b);
 }
 
@@ -124,12 +140,21 @@ class SharedStrings {
   void Reserve(std::size_t texts) {
     texts_.reserve(texts * 12);
     ends_.reserve(texts);
-    while (slots_.size() < texts * 2) Grow();
+    std::size_t size = 1024;
+    while (size * 3 < texts * 4) size *= 2;
+    if (size > slots_.size()) Rehash(size);
+  }
+
+  // At least the bytes Write appends: two per UTF-8 byte, the head of each text, record heads, EXTSST.
+  std::size_t WrittenBytesBound() const {
+    return texts_.size() * 2 + ends_.size() * 4 + (texts_.size() * 2 + ends_.size() * 4) / 2048 * 4 + 2048;
   }
 
   std::uint32_t Index(std::string_view utf8) {
     ++references_;
-    if ((ends_.size() + 1) * 2 > slots_.size()) Grow();
+    // At most three slots in four taken: probes stay short, and a neighbouring slot is in the same cache
+    // line.
+    if ((ends_.size() + 1) * 4 > slots_.size() * 3) Rehash(std::max<std::size_t>(1024, slots_.size() * 2));
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -162,8 +187,9 @@ class SharedStrings {
       body.clear();
       type = 0x003C;
     };
+    std::u16string s;
     for (std::size_t i = 0; i < ends_.size(); ++i) {
-      const std::u16string s = Utf16(Text(i), kMaxCellChars);
+      Utf16Into(s, Text(i), kMaxCellChars);
       // The count, the flags and a first character stay in one record.
       if (body.size() + 3 + (s.empty() ? 0 : 2) > kMaxRecordBody) flush();
       if (i % perBucket == 0) {
@@ -182,7 +208,7 @@ class SharedStrings {
           room = (kMaxRecordBody - 1) / 2;
         }
         const std::size_t take = std::min(room, s.size() - pos);
-        for (std::size_t k = 0; k < take; ++k) U16(body, s[pos + k]);
+        AppendUnits(body, std::u16string_view(s).substr(pos, take));
         pos += take;
       }
     }
@@ -195,8 +221,8 @@ class SharedStrings {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(texts_).substr(begin, ends_[i] - begin);
   }
-  void Grow() {
-    std::vector<std::uint64_t> table(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+  void Rehash(std::size_t size) {
+    std::vector<std::uint64_t> table(size, 0);
     const std::size_t mask = table.size() - 1;
     for (std::uint64_t slot : slots_) {
       if (slot == 0) continue;
@@ -352,6 +378,7 @@ class SheetWriter {
 std::string Globals(SharedStrings& strings, std::size_t sheetCount,
                     std::vector<std::size_t>& sheetPosFields) {
   std::string g;
+  g.reserve(strings.WrittenBytesBound() + 4096);
   Record(g, 0x0809, SheetWriter::Bof(0x0005));
   std::string b;
   U16(b, 1200);  // texts are UTF-16
