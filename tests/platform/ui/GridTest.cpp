@@ -66,6 +66,24 @@ TEST_F(GridTest, CellsShowTheFieldsDisplayTextsAndTitlesStack) {
   EXPECT_EQ(ds.RecNo(), 1);
 }
 
+// A moved column keeps its object (forms hold references to their columns); the view follows.
+TEST_F(GridTest, MoveColumnShiftsTheColumnsBetween) {
+  TColumnEh* amount = &grid.Column(3);
+  amount->Visible = false;
+  grid.MoveColumn(3, 0);
+  EXPECT_EQ(&grid.Column(0), amount);
+  std::vector<std::string> fields;
+  for (std::size_t i = 0; i < grid.ColumnCount(); ++i) fields.push_back(grid.Column(i).FieldName);
+  EXPECT_EQ(fields, (std::vector<std::string>{"Amount", "Code", "Name", "Qty", "Note"}));
+  EXPECT_TRUE(grid.isColumnHidden(0));
+  EXPECT_FALSE(grid.isColumnHidden(3));
+  EXPECT_EQ(grid.CellText(0, 1), "B02");
+  grid.MoveColumn(0, 4);
+  EXPECT_EQ(&grid.Column(4), amount);
+  EXPECT_EQ(grid.Column(0).FieldName, "Code");
+  EXPECT_THROW(grid.MoveColumn(0, 5), Error);
+}
+
 // Only the rows asked for are formatted: the get-text handler runs once per painted cell, not per record.
 TEST_F(GridTest, TextsAreProducedOnlyForRowsAskedFor) {
   int calls = 0;
@@ -157,6 +175,7 @@ TEST_F(GridTest, CheckBoxAndPickListColumnsMapStoredValues) {
   code.PickList = {"第一", "第二"};
   code.KeyList = {"B02", "A01"};
   EXPECT_EQ(m->data(m->index(1, 0), Qt::DisplayRole).toString(), QString::fromUtf8("第二"));
+  EXPECT_EQ(grid.CellText(1, 0), "第二");  // what the cell shows, as exports write it
   // Read-only grids and columns give no editing.
   grid.Options().ReadOnly = true;
   EXPECT_FALSE(m->flags(m->index(0, 1)).testFlag(Qt::ItemIsEditable));
