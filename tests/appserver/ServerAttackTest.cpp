@@ -68,7 +68,7 @@ TEST_F(ServerAttackTest, ATokenScanFindsNoSessionAndEndsNone) {
 }
 
 TEST_F(ServerAttackTest, ATokenNeverWorksAfterItsLogoutOrIdleTimeout) {
-  Start({"--session-idle", "400"});
+  Start({"--session-idle", "1000"});
   const Login a = LogIn("admin", "admin");
   const Login b = LogIn("lisi", "1234");
   const Login c = LogIn("admin", "admin");
@@ -78,7 +78,7 @@ TEST_F(ServerAttackTest, ATokenNeverWorksAfterItsLogoutOrIdleTimeout) {
   EXPECT_FALSE(Refused(Describe(c.token))) << "a logout ends its own session only, also of the same user";
   // b calls nothing for longer than the idle timeout; c keeps calling.
   for (int i = 0; i < 8; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(160));
     ASSERT_FALSE(Refused(Describe(c.token))) << i;
   }
   EXPECT_TRUE(Refused(Describe(b.token)));

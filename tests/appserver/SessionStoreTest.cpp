@@ -154,23 +154,25 @@ TEST_P(SessionStoreTest, ATokenScanFindsNothingAndEndsNothing) {
 
 TEST_P(SessionStoreTest, EndedIdleAndOldSessionsAreRefusedForGood) {
   using std::chrono::milliseconds;
+  // Limits well above the time of a login and a check on a slow (sanitized, loaded) build, and a wait past
+  // them.
   const struct {
     const char* how;
     SessionLimits limits;
   } cases[] = {
       {"logout", {}},
-      {"idle", {milliseconds(150), std::chrono::hours(1)}},
-      {"lifetime", {std::chrono::hours(1), milliseconds(150)}},
+      {"idle", {milliseconds(700), std::chrono::hours(1)}},
+      {"lifetime", {std::chrono::hours(1), milliseconds(700)}},
   };
   for (const auto& c : cases) {
     auto store = Store(kNever, nullptr, c.limits);
     const Session s = store->Login(*db_, "u1", "pw", "");
-    const Session other = store->Login(*db_, "u1", "pw", "");
     ASSERT_TRUE(store->Find(*db_, s.token)) << c.how;
+    const Session other = store->Login(*db_, "u1", "pw", "");
     if (std::string_view(c.how) == "logout") {
       ASSERT_TRUE(store->Logout(*db_, s.token));
     } else {
-      std::this_thread::sleep_for(milliseconds(300));
+      std::this_thread::sleep_for(milliseconds(900));
     }
     EXPECT_FALSE(store->Find(*db_, s.token)) << c.how;
     EXPECT_FALSE(store->Find(*db_, s.token)) << c.how << ": still refused";
