@@ -7,34 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "OrderDesc.h"
 #include "sw/core/Error.h"
 #include "sw/data/TranslateWhere.h"
 
 namespace {
 
-sw::TSysPropDesc& Add(sw::TSysClassDesc& desc, const char* field, const char* caption, int type,
-                      sw::TEditKind kind) {
-  sw::TSysPropDesc& p = desc.AddProp();
-  p.PropId = desc.PropCount();
-  p.FieldName = field;
-  p.Caption = caption;
-  p.DataType = static_cast<std::uint8_t>(type);
-  p.EditKind = static_cast<std::uint8_t>(kind);
-  return p;
-}
-
 bool Fill(sw::TSysClassDesc& d) {
-  d.Rec().ClassCaption = "订单";
-  d.Rec().TableName = "tOrder";
-  Add(d, "OrderNo", "单号", 1, sw::ekPlain);
-  Add(d, "Qty", "数量", 13, sw::ekPlain);
-  Add(d, "BillDate", "日期", 21, sw::ekPlain);
-  Add(d, "Status", "状态", 1, sw::ekEnum).EnumList = {"0-草稿", "1-已审核", "x", "-"};
-  sw::TSysPropDesc& org = Add(d, "OrgCode", "组织", 1, sw::ekLookup3);
-  org.RefTable = "tOrgManage";
-  org.RefKeyField = "OrgCode";
-  org.RefNameField = "OrgName";
-  Add(d, "PluCode", "商品", 1, sw::ekPlain);
+  sw::testing::FillOrders(d);
+  d.Prop(4)->EnumList.push_back("-");
+  sw::testing::AddOrderProp(d, "PluCode", "商品", 1, sw::ekPlain);
   return true;
 }
 

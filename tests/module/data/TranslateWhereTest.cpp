@@ -9,35 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "OrderDesc.h"
 #include "sw/core/Error.h"
 
 namespace sw {
 namespace {
 
 // Orders: a text code, a number, a date text, an enumeration and a look-up by name.
-class TranslateWhereTest : public testing::Test {
+class TranslateWhereTest : public ::testing::Test {
  protected:
-  TranslateWhereTest() {
-    desc.Rec().ClassCaption = "订单";
-    desc.Rec().TableName = "tOrder";
-    Add("OrderNo", "单号", 1, ekPlain);
-    Add("Qty", "数量", 13, ekPlain);
-    Add("BillDate", "日期", 21, ekPlain);
-    Add("Status", "状态", 1, ekEnum).EnumList = {"0-草稿", "1-已审核", "x"};
-    TSysPropDesc& org = Add("OrgCode", "组织", 1, ekLookup3);
-    org.RefTable = "tOrgManage";
-    org.RefKeyField = "OrgCode";
-    org.RefNameField = "OrgName";
-  }
-  TSysPropDesc& Add(const char* field, const char* caption, int type, TEditKind kind) {
-    TSysPropDesc& p = desc.AddProp();
-    p.PropId = desc.PropCount();
-    p.FieldName = field;
-    p.Caption = caption;
-    p.DataType = static_cast<std::uint8_t>(type);
-    p.EditKind = static_cast<std::uint8_t>(kind);
-    return p;
-  }
+  TranslateWhereTest() { testing::FillOrders(desc); }
   TSysClassDesc desc;
 };
 
