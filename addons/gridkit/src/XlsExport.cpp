@@ -4,6 +4,7 @@
 // with a date format where the field is a date.
 #include <QString>
 #include <QStringDecoder>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -189,26 +190,39 @@ class SharedStrings {
     };
     std::u16string s;
     for (std::size_t i = 0; i < ends_.size(); ++i) {
-      Utf16Into(s, Text(i), kMaxCellChars);
+      const std::string_view text = Text(i);
+      // A text of ASCII characters is stored compressed (a byte a character), any other as UTF-16.
+      const bool compressed = std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0; });
+      const std::size_t unit = compressed ? 1 : 2;
+      std::size_t length = text.size();
+      if (compressed) {
+        length = std::min<std::size_t>(length, kMaxCellChars);
+      } else {
+        Utf16Into(s, text, kMaxCellChars);
+        length = s.size();
+      }
       // The count, the flags and a first character stay in one record.
-      if (body.size() + 3 + (s.empty() ? 0 : 2) > kMaxRecordBody) flush();
+      if (body.size() + 3 + (length == 0 ? 0 : unit) > kMaxRecordBody) flush();
       if (i % perBucket == 0) {
         U32(ext, static_cast<std::uint32_t>(out.size() + 4 + body.size()));
         U16(ext, static_cast<std::uint16_t>(4 + body.size()));
         U16(ext, 0);
       }
-      U16(body, static_cast<std::uint16_t>(s.size()));
-      U8(body, 1);
+      U16(body, static_cast<std::uint16_t>(length));
+      U8(body, compressed ? 0 : 1);
       std::size_t pos = 0;
-      while (pos < s.size()) {
-        std::size_t room = (kMaxRecordBody - body.size()) / 2;
+      while (pos < length) {
+        std::size_t room = (kMaxRecordBody - body.size()) / unit;
         if (room == 0) {
           flush();
-          U8(body, 1);  // a string continued in the next record repeats its flags
-          room = (kMaxRecordBody - 1) / 2;
+          U8(body, compressed ? 0 : 1);  // a string continued in the next record repeats its flags
+          room = (kMaxRecordBody - 1) / unit;
         }
-        const std::size_t take = std::min(room, s.size() - pos);
-        AppendUnits(body, std::u16string_view(s).substr(pos, take));
+        const std::size_t take = std::min(room, length - pos);
+        if (compressed)
+          body.append(text.substr(pos, take));
+        else
+          AppendUnits(body, std::u16string_view(s).substr(pos, take));
         pos += take;
       }
     }
