@@ -97,7 +97,12 @@ struct Fixture {
       }();
     }
     app->Register(dispatcher);
-    dispatcher.Register("Echo", 1, [](CallContext&, std::vector<Variant>&) { return Variant(); });
+    // The echo connections never log in; their first call counts as one, so the server's authentication
+    // timeout does not close them during a long run.
+    dispatcher.Register("Echo", 1, [](CallContext& context, std::vector<Variant>&) {
+      context.authenticated = true;
+      return Variant();
+    });
     tcp = std::make_unique<TcpServer>(dispatcher);
     tcp->Start();
     RemoteObject icomm("127.0.0.1", tcp->Port(), std::string(kIcommObject));
