@@ -11,14 +11,14 @@
 #include "sw/appserver/DeltaApply.h"
 #include "sw/appserver/Schema.h"
 #include "sw/appserver/Seed.h"
-#include "sw/common/PacketZip.h"
-#include "sw/common/UString.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
 #include "sw/core/Text.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
+#include "sw/formats/PacketZip.h"
+#include "sw/formats/UDesCrypt.h"
 
 namespace sw::appserver {
 
@@ -176,7 +176,7 @@ std::int64_t AppServer::NextId(DbConnection& db, std::int32_t classId, std::int3
     } else {
       try {
         const auto cls = dictionary_.Get(db, classId);
-        if (const TSysPropDesc* p = cls->FindPropId(propId); p != nullptr && cls->IsOwnColumn(*p)) {
+        if (const TSysPropDescRec* p = cls->FindPropId(propId); p != nullptr && cls->IsOwnColumn(*p)) {
           table = cls->rec.TableName;
           field = Trim(p->FieldName);
         }
@@ -511,7 +511,7 @@ void AppServer::Register(Dispatcher& d) {
         // The column of a property named by field name or caption (views into the class, nothing copied).
         auto find = [&](const std::string& name) {
           const std::string_view trimmed = TrimmedView(name);
-          const TSysPropDesc* p = cls->FindField(trimmed);
+          const TSysPropDescRec* p = cls->FindField(trimmed);
           if (p == nullptr) {
             for (const auto& q : cls->props) {
               if (SameText(q.Caption, trimmed)) p = &q;
@@ -636,7 +636,7 @@ void AppServer::Register(Dispatcher& d) {
         session(*db, TextArg(args, 0), s);
         const auto cls = dictionary_.Get(*db, IntArg(args, 2));
         auto field = [&](const std::string& name) {
-          const TSysPropDesc* p = cls->FindField(Trim(name));
+          const TSysPropDescRec* p = cls->FindField(Trim(name));
           if (p == nullptr || !cls->IsOwnColumn(*p) || !IsSqlName(Trim(p->FieldName))) {
             throw Error("@类 " + IntToStr(cls->rec.ClassID) + " 没有字段 " + name + "。");
           }

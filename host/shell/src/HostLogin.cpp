@@ -1,16 +1,12 @@
 #include "HostLogin.h"
 
+#include "sw/client/Login.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/srvlink/SrvLink.h"
 
 namespace sw::host {
-
-namespace {
-// The login call of the application server on Icomm (docs/protocol.md, "Host calls").
-constexpr std::int32_t kHostCallLogin = 9001;
-}  // namespace
 
 std::string HostLogin() {
   const std::string address = Trim(GetStringByName("AppServerIp"));
@@ -21,11 +17,8 @@ std::string HostLogin() {
     throw Error("会话中的应用服务器端口 \"" + GetStringByName("AppServerPort") + "\" 无效");
   auto icomm = GetServerInterface(address, static_cast<int>(*port), UGetServerGUID("Icomm"));
   SetIcomm(icomm);
-  const Variant reply =
-      icomm->Call(kHostCallLogin, {user, GetStringByName("Password"), GetStringByName("LoginPosition")});
-  if (reply.IsText()) throw Error(reply.AsText());
-  if (!reply.IsArray() || reply.AsArray().items.empty()) throw Error("应用服务器的登录回答无法识别");
-  const std::string loginId = reply.AsArray().items[0].ToString();
+  const std::string loginId =
+      client::Login(*icomm, user, GetStringByName("Password"), GetStringByName("LoginPosition")).loginId;
   SetStringByName("LoginId", loginId);
   return loginId;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The application server: answers every call of the remote call catalogue (by the numbers of the 2010 build,
-// see sw/server/CallNumbers.h) on the objects Icomm and IGeneral, plus the host calls Login and Logout, over
+// see sw/formats/CallNumbers.h) on the objects Icomm and IGeneral, plus the host calls Login and Logout, over
 // one database. Every call except the connection probes and Login checks its login id; every call writes one
 // log line (login id, call, milliseconds, rows, error).
 #include <chrono>
@@ -14,12 +14,9 @@
 #include "sw/appserver/Dictionary.h"
 #include "sw/appserver/Sessions.h"
 #include "sw/dispatch/Dispatcher.h"
+#include "sw/formats/CallNumbers.h"
 
 namespace sw::appserver {
-
-// Host calls on Icomm, outside the module's catalogue (docs/protocol.md, "Host calls").
-constexpr std::int32_t kCallLogin = 9001;
-constexpr std::int32_t kCallLogout = 9002;
 
 struct AppServerOptions {
   std::string database = "sqlite:staffwatch.db";

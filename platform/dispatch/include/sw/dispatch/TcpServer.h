@@ -15,11 +15,12 @@
 #include <string>
 
 #include "sw/dispatch/Dispatcher.h"
+#include "sw/dispatch/Export.h"
 #include "sw/dispatch/Wire.h"
 
 namespace sw {
 
-struct ServerOptions {
+struct SW_DISPATCH_EXPORT ServerOptions {
   std::string address = "127.0.0.1";
   int port = 0;
   // Connections served at once (each has a thread); one more is closed as soon as it is accepted.
@@ -27,7 +28,7 @@ struct ServerOptions {
   std::uint32_t maxFrameSize = kDefaultMaxFrameSize;
 };
 
-class TcpServer {
+class SW_DISPATCH_EXPORT TcpServer {
  public:
   TcpServer(const Dispatcher& dispatcher, ServerOptions options = {});
   ~TcpServer();
