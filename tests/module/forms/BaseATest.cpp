@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../platform/ui/QtTestApp.h"
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBaseA.h"
 #include "sw/hostvars/HostVars.h"
