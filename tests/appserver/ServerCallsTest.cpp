@@ -612,7 +612,7 @@ void StormAndStop(const std::string& url, const std::string& prefix) {
   for (int t = 0; t < 8; ++t) {
     clients.emplace_back([&, t] {
       try {
-        AdminClient c(ParseHostPort(server.Address()), "admin", "admin");
+        client::AdminClient c(client::ParseHostPort(server.Address()), "admin", "admin");
         for (int i = 0;; ++i) {
           const std::string pos = prefix + IntToStr(t) + "-" + IntToStr(i);
           Variant reply;

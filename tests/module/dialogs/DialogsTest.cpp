@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "../../platform/ui/QtTestApp.h"
+#include "QtTestApp.h"
 #include "sw/core/Error.h"
 #include "sw/core/MessageSink.h"
 #include "sw/data/USysDict.h"

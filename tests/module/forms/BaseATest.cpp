@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/ui/QtTestApp.h"
+#include "QtTestApp.h"
 #include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBaseA.h"
