@@ -147,7 +147,9 @@ TEST_F(ScriptStepsTest, FailingStepsNameTheirLineAndReason) {
        "items of CmbOrg: expected [\"总部\"], got [\"总部\", \"一号门店\", \"二号门店\"]"},
       {"expect file " + Path("missing.txt") + "\n", 2, "does not exist"},
       {"expect file " + Path("empty.txt") + "\n", 2, "is empty"},
-      {"expect log 没有这一行\n", 2, "last operation log: expected \"没有这一行\""},
+      // The form writes a line first: each test may run in a process (and against a server) of its own.
+      {"set EdtLog \"一行\"\naction actLog\nexpect log 没有这一行\n", 4,
+       "last operation log: expected \"没有这一行\", got \"一行\""},
       {"ok\n", 2, "no modal form is being driven"},
       {"modal\nexpect rows dgrdUsers 5\n", 3, "no modal form was opened for the modal step at line 2"},
       {"modal\naction actEdit\nexpect caption 别的\nok\n", 4, "caption: expected \"别的\", got \"修改备注\""},
