@@ -133,7 +133,7 @@ std::int64_t AppServer::NextId(DbConnection& db, std::int32_t classId, std::int3
     } else {
       try {
         const auto cls = dictionary_.Get(db, classId);
-        if (const TSysPropDesc* p = cls->FindPropId(propId); p != nullptr) {
+        if (const TSysPropDescRec* p = cls->FindPropId(propId); p != nullptr) {
           table = cls->rec.TableName;
           field = cls->OwnColumn(*p);
         }

@@ -4,11 +4,11 @@
 #include <cctype>
 
 #include "sw/appserver/Schema.h"
-#include "sw/common/PacketZip.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/Packet.h"
+#include "sw/formats/PacketZip.h"
 
 namespace sw::appserver {
 namespace {
@@ -180,13 +180,13 @@ TFieldType FieldTypeOf(int dataType) {
 
 SelectPlan BuildClassSelect(const ClassDef& cls, std::string_view fieldList, std::string_view where) {
   const std::string table = CheckedName(cls.rec.TableName, "表");
-  std::vector<const TSysPropDesc*> chosen;
+  std::vector<const TSysPropDescRec*> chosen;
   const auto names = SplitNames(fieldList, ',');
   if (names.empty()) {
     for (const auto& p : cls.props) chosen.push_back(&p);
   } else {
     for (const auto& n : names) {
-      const TSysPropDesc* p = cls.FindField(n);
+      const TSysPropDescRec* p = cls.FindField(n);
       if (p == nullptr) throw Error("@类 " + IntToStr(cls.rec.ClassID) + " 没有字段 " + n + "。");
       chosen.push_back(p);
     }
@@ -220,12 +220,12 @@ SelectPlan BuildClassSelect(const ClassDef& cls, std::string_view fieldList, std
     plan.fields.push_back(def);
     plan.dataTypes.push_back(dataType);
   };
-  for (const TSysPropDesc* p : chosen) {
+  for (const TSysPropDescRec* p : chosen) {
     const std::string field = CheckedName(p->FieldName, "字段");
     const int size = p->DataType == 22 ? 1 : (p->MaxLength > 0 ? p->MaxLength : 255);
     if (cls.IsOwnColumn(*p)) {
       add(table + "." + field, field, FieldTypeOf(p->DataType), size, p->DataType, false);
-    } else if (const TSysPropDesc* c = p->EditKind == 4 ? cls.FindPropId(p->RefId) : nullptr;
+    } else if (const TSysPropDescRec* c = p->EditKind == 4 ? cls.FindPropId(p->RefId) : nullptr;
                c != nullptr && !c->RefTable.empty() && cls.IsOwnColumn(*c)) {
       const std::string expr = "(SELECT MAX(R." + field + ") FROM " + CheckedName(c->RefTable, "表") +
                                " R WHERE R." + CheckedName(c->RefKeyField, "字段") + " = " + table + "." +
@@ -235,7 +235,7 @@ SelectPlan BuildClassSelect(const ClassDef& cls, std::string_view fieldList, std
       add("NULL", field, FieldTypeOf(p->DataType), size, p->DataType, false);
     }
   }
-  for (const TSysPropDesc* p : chosen) {
+  for (const TSysPropDescRec* p : chosen) {
     if ((p->EditKind != 2 && p->EditKind != 3) || p->NameProp < 0 || !cls.IsOwnColumn(*p)) continue;
     if (p->RefTable.empty() || p->RefKeyField.empty() || p->RefNameField.empty()) continue;
     const std::string name = CheckedName(p->FieldName, "字段") + "$";

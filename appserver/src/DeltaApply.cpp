@@ -9,7 +9,7 @@ namespace sw::appserver {
 namespace {
 
 struct Column {
-  const TSysPropDesc* prop;
+  const TSysPropDescRec* prop;
   int field;  // index in the delta
   std::string name;
 };

@@ -20,40 +20,39 @@ std::string Str(const Variant& v) {
 
 void SortProps(ClassDef& cls) {
   std::stable_sort(cls.props.begin(), cls.props.end(),
-                   [](const TSysPropDesc& a, const TSysPropDesc& b) { return a.PropId < b.PropId; });
-  for (auto& p : cls.props) p.ClassDesc = nullptr;
+                   [](const TSysPropDescRec& a, const TSysPropDescRec& b) { return a.PropId < b.PropId; });
 }
 
 }  // namespace
 
-const TSysPropDesc* ClassDef::FindField(std::string_view fieldName) const {
+const TSysPropDescRec* ClassDef::FindField(std::string_view fieldName) const {
   for (const auto& p : props) {
     if (SameText(p.FieldName, fieldName)) return &p;
   }
   return nullptr;
 }
 
-const TSysPropDesc* ClassDef::FindPropId(int propId) const {
+const TSysPropDescRec* ClassDef::FindPropId(int propId) const {
   for (const auto& p : props) {
     if (p.PropId == propId) return &p;
   }
   return nullptr;
 }
 
-std::vector<const TSysPropDesc*> ClassDef::Keys() const {
-  std::vector<const TSysPropDesc*> keys;
+std::vector<const TSysPropDescRec*> ClassDef::Keys() const {
+  std::vector<const TSysPropDescRec*> keys;
   for (const auto& p : props) {
     if (p.IsKey) keys.push_back(&p);
   }
   return keys;
 }
 
-bool ClassDef::IsOwnColumn(const TSysPropDesc& p) const {
+bool ClassDef::IsOwnColumn(const TSysPropDescRec& p) const {
   const std::string_view table = TrimmedView(p.TableName);
   return table.empty() || SameText(table, rec.TableName);
 }
 
-std::string_view ClassDef::OwnColumn(const TSysPropDesc& p) const {
+std::string_view ClassDef::OwnColumn(const TSysPropDescRec& p) const {
   const std::string_view field = TrimmedView(p.FieldName);
   return IsOwnColumn(p) && IsSqlName(field) ? field : std::string_view();
 }
@@ -72,35 +71,32 @@ bool IsSqlName(std::string_view name) {
 
 ClassDef ReadDescription(const Variant& bytes) {
   if (!bytes.IsBytes()) throw Error("@类描述数据格式错误。");
-  TSysClassDesc desc;
+  ClassDef cls;
   try {
     // A header-only stream must end after the header; a stream that goes on must be a whole description.
     const auto& b = bytes.AsBytes().bytes;
     TMemoryStream stream;
     if (!b.empty()) stream.Write(b.data(), b.size());
     stream.SetPosition(0);
-    desc.LoadFromStream(stream, false);
+    ReadClassDesc(stream, false, cls.rec, cls.props);
     if (stream.Remaining() != 0) {
       stream.SetPosition(0);
-      desc.LoadFromStream(stream, true);
+      ReadClassDesc(stream, true, cls.rec, cls.props);
       if (stream.Remaining() != 0)
         throw Error(IntToStr(stream.Remaining()) + " bytes follow the description");
     }
   } catch (const Error& e) {
     throw Error(std::string("@类描述数据格式错误: ") + e.what());
   }
-  ClassDef cls;
-  cls.rec = desc.Rec();
-  for (const auto& p : desc.Props()) cls.props.push_back(*p);
   SortProps(cls);
   return cls;
 }
 
 Variant WriteDescription(const ClassDef& cls) {
-  TSysClassDesc desc(nullptr, cls.rec.LanguageType, cls.rec.ClassID);
-  desc.Rec() = cls.rec;
-  for (const auto& p : cls.props) desc.AddProp(p);
-  return desc.SaveToVariant(true);
+  std::vector<const TSysPropDescRec*> props;
+  props.reserve(cls.props.size());
+  for (const auto& p : cls.props) props.push_back(&p);
+  return ClassDescToVariant(cls.rec, props, true);
 }
 
 std::shared_ptr<const ClassDef> ClassDictionary::Get(DbConnection& db, std::int32_t classId,
@@ -193,7 +189,7 @@ std::shared_ptr<const ClassDef> ClassDictionary::Load(DbConnection& db, std::int
       "FROM tSysProp WHERE ClassID = ? ORDER BY PropId",
       {Variant(classId)});
   for (const auto& r : rows.rows) {
-    TSysPropDesc p;
+    TSysPropDescRec p;
     int i = 0;
     p.PropId = I32(r[i++]);
     p.Caption = Str(r[i++]);

@@ -10,7 +10,7 @@
 #include "sw/appserver/Schema.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
-#include "sw/data/USysDict.h"
+#include "sw/formats/ClassDescStream.h"
 
 namespace sw::appserver {
 namespace {

@@ -35,13 +35,14 @@
 #include "sw/appserver/AppServer.h"
 #include "sw/appserver/ClassQuery.h"
 #include "sw/appserver/Db.h"
-#include "sw/common/PacketZip.h"
-#include "sw/data/USysDict.h"
+#include "sw/client/Login.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/dispatch/RemoteObject.h"
 #include "sw/dispatch/ServerObjects.h"
 #include "sw/dispatch/TcpServer.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
+#include "sw/formats/ClassDescStream.h"
+#include "sw/formats/PacketZip.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ struct Fixture {
     tcp = std::make_unique<TcpServer>(dispatcher);
     tcp->Start();
     RemoteObject icomm("127.0.0.1", tcp->Port(), std::string(kIcommObject));
-    login = icomm.Call(kCallLogin, {"admin", "admin", ""}).AsArray().items[0].ToString();
+    login = client::Login(icomm, "admin", "admin").loginId;
     sqliteCliSeconds = MeasureSqliteCli();
     bareRoundTripSeconds = 1 / BareRoundTripsPerSecond(1);
   }
@@ -246,8 +247,10 @@ Fixture& Bench() {
 void BM_SearchUsersEndToEnd(benchmark::State& state) {
   Fixture& f = Bench();
   RemoteObject icomm("127.0.0.1", f.tcp->Port(), std::string(kIcommObject));
-  TSysClassDesc header(nullptr, lt_PRC, 2002);
-  const Variant desc = CompressPacket(header.SaveToVariant(false));
+  TSysClassDescRec header;
+  header.LanguageType = lt_PRC;
+  header.ClassID = 2002;
+  const Variant desc = CompressPacket(ClassDescToVariant(header, {}, false));
   std::int64_t rows = 0;
   for (auto _ : state) {
     const Variant reply = icomm.Call(rcSearchClassData, {"@" + f.login, desc, "", "", "IsActive='1'"});

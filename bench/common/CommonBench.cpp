@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sw/common/PacketZip.h"
-#include "sw/common/UDesCrypt.h"
-#include "sw/common/UString.h"
+#include "sw/formats/PacketZip.h"
+#include "sw/formats/UDesCrypt.h"
 
 namespace {
 

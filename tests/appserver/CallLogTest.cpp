@@ -10,8 +10,9 @@
 
 #include "TestSupport.h"
 #include "sw/appserver/AppServer.h"
+#include "sw/client/Login.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
 #include "sw/srvlink/SrvLink.h"
 
 namespace sw::appserver {
@@ -21,7 +22,7 @@ TEST(CallLog, EveryCallHasItsLineOnceTheServerHasStopped) {
   const auto url = test::FreshDatabaseUrl("sqlite");
   test::ServerProcess server(*url, {"--demo"});
   auto icomm = GetServerInterface("127.0.0.1", server.Port(), kIcommClassId);
-  const std::string login = icomm->Call(kCallLogin, {"admin", "admin", ""}).AsArray().items.at(0).ToString();
+  const std::string login = client::Login(*icomm, "admin", "admin").loginId;
   constexpr int kReads = 300;
   for (int i = 0; i < kReads; ++i) {
     Variant status, value;
@@ -48,9 +49,9 @@ TEST(CallLog, EveryLineHasItsFieldsWhateverTheLoginTextHolds) {
   const auto url = test::FreshDatabaseUrl("sqlite");
   test::ServerProcess server(*url, {"--demo"});
   auto icomm = GetServerInterface("127.0.0.1", server.Port(), kIcommClassId);
-  const VariantArray reply = icomm->Call(kCallLogin, {"admin", "admin", ""}).AsArray();
-  const std::string login = reply.items.at(0).ToString();
-  const std::string number = reply.items.at(7).ToString();
+  const client::LoginReply reply = client::Login(*icomm, "admin", "admin");
+  const std::string login = reply.loginId;
+  const std::string number = reply.sessionNumber;
   // Login texts as a client may send them: line breaks or a NUL byte must not start a line of their own.
   const std::string forged = "2026-01-01 00:00:00.000 login=1 call=Forged ms=0.000 rows=0";
   const std::vector<std::string> logins = {login, "12\n" + forged, "12\r\n" + forged,

@@ -12,7 +12,7 @@ ClassDef TwoKeyClass() {
   c.rec.ClassID = 2006;
   c.rec.TableName = "tUsrLoginPos";
   c.rec.IndexFields = "UserID,LoginPos DESC";
-  TSysPropDesc a, b, r;
+  TSysPropDescRec a, b, r;
   a.PropId = 1;
   a.FieldName = "UserID";
   a.DataType = 16;
@@ -83,12 +83,12 @@ TEST(ClassQuery, NamesThatAreNotPlainSqlNamesAreRefused) {
 // The login positions with the user's code (a kind-4 dependent of the user look-up) and the user's name.
 ClassDef LookedUpClass() {
   ClassDef c = TwoKeyClass();
-  TSysPropDesc& user = c.props[0];
+  TSysPropDescRec& user = c.props[0];
   user.EditKind = 2;
   user.RefTable = "tUsrUser";
   user.RefKeyField = "UserId";
   user.RefNameField = "UserName";
-  TSysPropDesc code;
+  TSysPropDescRec code;
   code.PropId = 4;
   code.FieldName = "UserCode";
   code.TableName = "tUsrUser";

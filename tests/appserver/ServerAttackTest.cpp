@@ -11,12 +11,12 @@
 #include "TestSupport.h"
 #include "sw/appserver/AppServer.h"
 #include "sw/appserver/Sessions.h"
-#include "sw/common/UString.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/data/USysDict.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
+#include "sw/formats/UDesCrypt.h"
 #include "sw/srvlink/SrvLink.h"
 
 namespace sw::appserver {

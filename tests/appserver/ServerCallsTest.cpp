@@ -16,18 +16,19 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "sw/appserver/AdminClient.h"
 #include "sw/appserver/AppServer.h"
 #include "sw/appserver/DeltaApply.h"
 #include "sw/appserver/Sessions.h"
-#include "sw/common/PacketZip.h"
-#include "sw/common/UString.h"
+#include "sw/client/AdminClient.h"
+#include "sw/client/Login.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/data/USysDict.h"
 #include "sw/dataset/Packet.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
+#include "sw/formats/PacketZip.h"
+#include "sw/formats/UDesCrypt.h"
 #include "sw/srvlink/SrvLink.h"
 
 namespace sw::appserver {
@@ -77,8 +78,7 @@ class ServerCallsTest : public ::testing::TestWithParam<std::string> {
     return GetServerInterface("127.0.0.1", server_->Port(), kIGeneralClassId);
   }
   std::string Login(const std::string& user, const std::string& password, const std::string& position = "") {
-    const Variant r = Icomm()->Call(kCallLogin, {user, password, position});
-    return r.AsArray().items.at(0).ToString();
+    return client::Login(*Icomm(), user, password, position).loginId;
   }
   static Variant Header(std::int32_t classId) {
     TSysClassDesc d(nullptr, lt_PRC, classId);
@@ -88,7 +88,7 @@ class ServerCallsTest : public ::testing::TestWithParam<std::string> {
   PacketReader Search(std::int32_t classId, const std::string& where, std::int64_t* count = nullptr,
                       const std::string& fields = "") {
     const Variant r = Icomm()->Call(rcSearchClassData, {"@" + login_, Header(classId), fields, "", where});
-    if (r.IsText()) throw Error(r.AsText());
+    client::RaiseIfText(r);
     if (count) *count = r.AsArray().items.at(1).ToInt64();
     return PacketReader(DecompressPacket(r.AsArray().items.at(0)));
   }
@@ -522,7 +522,7 @@ TEST_P(ServerCallsTest, ConcurrentClientsLoseNoWrite) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       try {
-        AdminClient c(ParseHostPort(server_->Address()), "admin", "admin");
+        client::AdminClient c(client::ParseHostPort(server_->Address()), "admin", "admin");
         TSysClassDesc h2006(nullptr, lt_PRC, 2006), h2002(nullptr, lt_PRC, 2002);
         const Variant d2006 = CompressPacket(h2006.SaveToVariant(false));
         const Variant d2002 = CompressPacket(h2002.SaveToVariant(false));
@@ -585,12 +585,12 @@ TEST(ServerProcess, StopsCleanlyOnSigtermAndReusesItsDatabase) {
   const std::string url = "sqlite:" + test::MakeTempDir("restart") + "/db.sqlite";
   {
     test::ServerProcess first(url, {"--demo"});
-    AdminClient c(ParseHostPort(first.Address()), "admin", "admin");
+    client::AdminClient c(client::ParseHostPort(first.Address()), "admin", "admin");
     EXPECT_EQ(c.ExecSql("update tUsrUser set Remark='kept' where UserId=3"), 1);
   }
   test::ServerProcess second(url);
   {
-    AdminClient c(ParseHostPort(second.Address()), "admin", "admin");
+    client::AdminClient c(client::ParseHostPort(second.Address()), "admin", "admin");
     std::int64_t total = 0;
     PacketReader p(c.Search(2002, "UserId=3", total));
     EXPECT_EQ(p.Value(0, p.FieldIndex("Remark")), Variant("kept"));
@@ -612,7 +612,7 @@ void StormAndStop(const std::string& url, const std::string& prefix) {
   for (int t = 0; t < 8; ++t) {
     clients.emplace_back([&, t] {
       try {
-        AdminClient c(ParseHostPort(server.Address()), "admin", "admin");
+        client::AdminClient c(client::ParseHostPort(server.Address()), "admin", "admin");
         for (int i = 0;; ++i) {
           const std::string pos = prefix + IntToStr(t) + "-" + IntToStr(i);
           Variant reply;

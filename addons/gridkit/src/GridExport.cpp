@@ -1,9 +1,8 @@
 #include "GridExport.h"
 
 #include "ExportFormats.h"
-#include "sw/common/MessageSink.h"
-#include "sw/common/UApp.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/ui/Application.h"
 
 namespace sw::gridkit {

@@ -1,9 +1,9 @@
 #include "calls/CallEnv.h"
 
-#include "sw/common/PacketZip.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
 #include "sw/core/Text.h"
+#include "sw/formats/PacketZip.h"
 
 namespace sw::appserver {
 

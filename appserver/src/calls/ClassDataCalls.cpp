@@ -3,13 +3,13 @@
 #include "calls/CallEnv.h"
 #include "sw/appserver/ClassQuery.h"
 #include "sw/appserver/DeltaApply.h"
-#include "sw/common/PacketZip.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
 #include "sw/core/Text.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
+#include "sw/formats/PacketZip.h"
 
 namespace sw::appserver {
 namespace {
@@ -140,7 +140,7 @@ void AddClassDataCalls(CallTable& table, CallEnv& env) {
          // copied).
          auto find = [&](const std::string& name) {
            const std::string_view trimmed = TrimmedView(name);
-           const TSysPropDesc* p = cls->FindField(trimmed);
+           const TSysPropDescRec* p = cls->FindField(trimmed);
            if (p == nullptr) {
              for (const auto& q : cls->props) {
                if (SameText(q.Caption, trimmed)) p = &q;

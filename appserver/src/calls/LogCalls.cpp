@@ -6,7 +6,7 @@
 #include "sw/core/Format.h"
 #include "sw/core/Text.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
 
 namespace sw::appserver {
 namespace {
@@ -59,7 +59,7 @@ void AddLogCalls(CallTable& table, CallEnv& env) {
                env.OpenSession(*db, TextArg(args, 0), s);
                const auto cls = env.Dictionary().Get(*db, IntArg(args, 2));
                auto field = [&](const std::string& name) {
-                 const TSysPropDesc* p = cls->FindField(Trim(name));
+                 const TSysPropDescRec* p = cls->FindField(Trim(name));
                  const std::string_view column = p == nullptr ? std::string_view() : cls->OwnColumn(*p);
                  if (column.empty())
                    throw Error("@类 " + IntToStr(cls->rec.ClassID) + " 没有字段 " + name + "。");

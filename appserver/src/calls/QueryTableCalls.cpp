@@ -2,12 +2,12 @@
 // enciphered.
 #include "calls/CallEnv.h"
 #include "sw/appserver/ClassQuery.h"
-#include "sw/common/PacketZip.h"
-#include "sw/common/UString.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
+#include "sw/formats/PacketZip.h"
+#include "sw/formats/UDesCrypt.h"
 
 namespace sw::appserver {
 

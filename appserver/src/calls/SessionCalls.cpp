@@ -7,7 +7,7 @@
 #include "sw/core/Format.h"
 #include "sw/core/Text.h"
 #include "sw/dispatch/ServerObjects.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
 
 namespace sw::appserver {
 namespace {

@@ -1,9 +1,10 @@
 #include "sw/enumbank/EnumBank.h"
 
-#include "sw/common/PacketZip.h"
+#include "sw/client/Login.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/Packet.h"
+#include "sw/formats/PacketZip.h"
 #include "sw/hostvars/HostVars.h"
 
 namespace sw {
@@ -22,7 +23,7 @@ Variant OpenSqlPacket(std::string_view sql) {
   std::shared_ptr<DispatchObject> icomm = GetIcomm();
   if (!icomm) throw Error("No connection to the application server");
   Variant reply = icomm->Call(kEnumOpenSqlCall, {GetStringByName("LoginId"), std::string(sql)});
-  if (reply.IsText()) throw Error(reply.AsText());
+  client::RaiseIfText(reply);
   if (reply.IsBlank()) return reply;
   // The module's compression switch may or may not have the server compress: take the packet either way.
   const ByteArray& bytes = reply.AsBytes();

@@ -59,11 +59,11 @@ HostWindow* HostWindow::Instance() {
   return gInstance;
 }
 
-TfrmBase* HostWindow::OpenFactory(const std::string& exportName, const std::string& funCode,
-                                  std::int64_t tag) {
+QMainWindow* HostWindow::OpenFactory(const std::string& exportName, const std::string& funCode,
+                                     std::int64_t tag) {
   if (module_ == nullptr) throw Error("没有加载模块");
   TFormFactory factory = module_->Factory(exportName);
-  TfrmBase* form = factory(&app_, &HostCloseCallback);
+  QMainWindow* form = factory(&app_, &HostCloseCallback);
   if (form == nullptr) throw Error(exportName + " returned no form");
   form->setProperty("FunCode", ui::ToQ(funCode));
   form->setProperty("Tag", static_cast<qlonglong>(tag));
@@ -74,7 +74,7 @@ TfrmBase* HostWindow::OpenFactory(const std::string& exportName, const std::stri
   return form;
 }
 
-TfrmBase* HostWindow::CurrentForm() const {
+QMainWindow* HostWindow::CurrentForm() const {
   for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
     if (!it->isNull()) return it->data();
   return nullptr;

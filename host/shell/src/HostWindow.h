@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sw/forms/ModuleExports.h"
+#include "sw/ui/ModuleExports.h"
 
 class QLabel;
 
@@ -30,9 +30,10 @@ class HostWindow : public QMainWindow {
   ~HostWindow() override;
 
   // Calls the factory, sets the function code and Tag on the form, shows it and returns it.
-  TfrmBase* OpenFactory(const std::string& exportName, const std::string& funCode = {}, std::int64_t tag = 0);
+  QMainWindow* OpenFactory(const std::string& exportName, const std::string& funCode = {},
+                           std::int64_t tag = 0);
   // The most recently opened form that is still alive, or nullptr.
-  TfrmBase* CurrentForm() const;
+  QMainWindow* CurrentForm() const;
 
   // Publishes the window as session value "MainHandle" and registers it as the receiver of copy-data blocks.
   void PublishMainHandle();
@@ -54,7 +55,7 @@ class HostWindow : public QMainWindow {
   TApplication& app_;
   ModuleLibrary* module_;
   QLabel* status_ = nullptr;  // child of the status bar
-  std::vector<QPointer<TfrmBase>> forms_;
+  std::vector<QPointer<QMainWindow>> forms_;
   std::vector<std::int32_t> closedTags_;
   std::vector<std::string> copyData_;
   std::int64_t mainHandle_ = 0;

@@ -3,7 +3,7 @@
 // name. Unloading happens when the object goes.
 #include <string>
 
-#include "sw/forms/ModuleExports.h"
+#include "sw/ui/ModuleExports.h"
 
 namespace sw::host {
 

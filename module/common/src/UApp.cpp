@@ -2,21 +2,19 @@
 
 #include <fstream>
 
-#include "sw/common/PacketZip.h"
 #include "sw/common/USystem.h"
 #include "sw/core/CodePage.h"
 #include "sw/core/Format.h"
+#include "sw/formats/PacketZip.h"
 
 namespace sw {
 
 void TUApp::Show(MessageKind kind, std::string_view text, int flags) const {
-  CurrentMessageSink().ShowBox(
-      MessageBoxRequest{kind, std::string(kMessageCaption), std::string(text), flags});
+  ShowCaptionedBox(kind, text, flags);
 }
 
 int TUApp::MsgBox(std::string_view text, int flags) const {
-  return CurrentMessageSink().ShowBox(
-      MessageBoxRequest{KindOfFlags(flags), std::string(kMessageCaption), std::string(text), flags});
+  return ShowCaptionedBox(KindOfFlags(flags), text, flags);
 }
 
 bool TUApp::Confirm(std::string_view text) const {

@@ -1,8 +1,7 @@
 #include "sw/common/UString.h"
 
-#include "sw/common/UDesCrypt.h"
-#include "sw/core/CodePage.h"
 #include "sw/core/Text.h"
+#include "sw/formats/UDesCrypt.h"
 
 namespace sw {
 namespace {
@@ -58,16 +57,6 @@ bool TUString::SplitToList(std::string_view text, char sep, std::vector<std::str
 
 std::string TUString::EncryptText(std::string_view text) const {
   return sw::EncryptText(text);
-}
-
-std::string EncryptText(std::string_view text) {
-  TUDesCrypt des;
-  return des.EncryptToHex(Utf8ToGbk(text), kProtectionKey);
-}
-
-std::string DecryptText(std::string_view hex) {
-  TUDesCrypt des;
-  return GbkToUtf8(des.DecryptFromHex(hex, kProtectionKey));
 }
 
 }  // namespace sw

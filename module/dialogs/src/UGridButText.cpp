@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "sw/common/USysStream.h"
 #include "sw/core/Text.h"
+#include "sw/formats/USysStream.h"
 #include "sw/ui/QtText.h"
 
 namespace sw {

@@ -5,7 +5,7 @@
 #include "sw/entry/Factories.h"
 
 #include "ScreenStandIns.h"
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/QtMessageSink.h"
 
@@ -51,19 +51,19 @@ TApplication* SavedApplication() {
 
 extern "C" {
 
-sw::TfrmBase* CreatefrmQryDelUser(sw::TApplication* app, sw::TCloseCallback callback) {
+QMainWindow* CreatefrmQryDelUser(sw::TApplication* app, sw::TCloseCallback callback) {
   return sw::CreateForm<sw::TfrmQryDelUser>(app, callback);
 }
-sw::TfrmBase* CreatefrmQryDelEmp(sw::TApplication* app, sw::TCloseCallback callback) {
+QMainWindow* CreatefrmQryDelEmp(sw::TApplication* app, sw::TCloseCallback callback) {
   return sw::CreateForm<sw::TfrmQryDelEmp>(app, callback);
 }
-sw::TfrmBase* CreatefrmUserInfo(sw::TApplication* app, sw::TCloseCallback callback) {
+QMainWindow* CreatefrmUserInfo(sw::TApplication* app, sw::TCloseCallback callback) {
   return sw::CreateForm<sw::TfrmUserInfo>(app, callback);
 }
-sw::TfrmBase* CreatefrmLogQuery(sw::TApplication* app, sw::TCloseCallback callback) {
+QMainWindow* CreatefrmLogQuery(sw::TApplication* app, sw::TCloseCallback callback) {
   return sw::CreateForm<sw::TfrmLogQuery>(app, callback);
 }
-sw::TfrmBase* CreatefrmQryMoni(sw::TApplication* app, sw::TCloseCallback callback) {
+QMainWindow* CreatefrmQryMoni(sw::TApplication* app, sw::TCloseCallback callback) {
   return sw::CreateForm<sw::TfrmQueryMoni>(app, callback);
 }
 

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QStatusBar>
 
-#include "sw/forms/ModuleExports.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
+#include "sw/ui/ModuleExports.h"
 #include "sw/ui/QtText.h"
 
 namespace sw {

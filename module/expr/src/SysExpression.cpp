@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "ExprArith.h"
-#include "sw/common/MessageSink.h"
 #include "sw/core/CodePage.h"
+#include "sw/core/MessageSink.h"
 #include "sw/core/Text.h"
 
 namespace sw {

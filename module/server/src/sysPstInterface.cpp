@@ -1,11 +1,12 @@
 #include "sw/server/sysPstInterface.h"
 
+#include "sw/client/Login.h"
 #include "sw/common/CommonUnits.h"
-#include "sw/common/PacketZip.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/Packet.h"
 #include "sw/dispatch/ServerObjects.h"
+#include "sw/formats/PacketZip.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/session/SessionValues.h"
 #include "sw/srvlink/SrvLink.h"
@@ -69,7 +70,7 @@ std::shared_ptr<DispatchObject> Acquire(const HeldObject& object) {
 
 // Convention 2: a text in place of a variant result is the server's error message.
 const Variant& RaiseTextReply(const Variant& reply) {
-  if (reply.IsText()) throw Error(reply.AsText());
+  client::RaiseIfText(reply);
   return reply;
 }
 

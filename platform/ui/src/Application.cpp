@@ -6,9 +6,8 @@
 #include <QMessageBox>
 #include <algorithm>
 
-#include "sw/common/MessageSink.h"
-#include "sw/common/UApp.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/ui/ModalHook.h"
 #include "sw/ui/QtText.h"
 
@@ -127,9 +126,9 @@ void TApplication::HandleException() {
     throw;
   } catch (const Abort&) {
   } catch (const std::exception& e) {
-    TUApp{}.ShowError(e.what());
+    ShowCaptionedBox(MessageKind::Error, e.what(), mb::kOk | mb::kIconStop);
   } catch (...) {
-    TUApp{}.ShowError("Unknown error");
+    ShowCaptionedBox(MessageKind::Error, "Unknown error", mb::kOk | mb::kIconStop);
   }
 }
 

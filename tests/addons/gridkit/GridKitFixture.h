@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "QtTestApp.h"
-#include "sw/common/MessageSink.h"
 #include "sw/core/DateTime.h"
+#include "sw/core/MessageSink.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/grid/GridKit.h"

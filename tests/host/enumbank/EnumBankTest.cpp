@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "sw/common/PacketZip.h"
 #include "sw/core/Error.h"
 #include "sw/dataset/Packet.h"
 #include "sw/dispatch/RemoteObject.h"
+#include "sw/formats/PacketZip.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/testing/TestServer.h"
 

@@ -101,60 +101,17 @@ TEST(HostLoginTest, NoServerOrNoUserMeansNoLogin) {
   ClearSession();
 }
 
-Variant Reply(std::vector<Variant> items) {
-  return Variant::Array(std::move(items));
-}
-
-TEST(LoginValuesTest, RepliesAreReadOrRefusedWithTheirText) {
-  // The reply of today's server, and one of a server that sends the first five values only.
-  const TLoginReply full =
-      ReadLoginReply(Reply({Variant("17"), Variant(std::int64_t{2}), Variant("zhangsan"), Variant("张三"),
-                            Variant("0101"), Variant("一号门店"), Variant("1")}));
-  EXPECT_EQ(full.LoginId, "17");
-  EXPECT_EQ(full.UserId, 2);
-  EXPECT_EQ(full.UserName, "张三");
-  EXPECT_EQ(full.OrgName, "一号门店");
-  EXPECT_EQ(full.OrgType, "1");
-  const TLoginReply five = ReadLoginReply(
-      Reply({Variant("18"), Variant(std::int64_t{1}), Variant("admin"), Variant(), Variant("01")}));
-  EXPECT_EQ(five.UserName, "");
-  EXPECT_EQ(five.OrgCode, "01");
-  EXPECT_EQ(five.OrgName, "");
-
-  struct Bad {
-    Variant reply;
-    const char* message;
-  };
-  const char* unreadable = "应用服务器的登录回答无法识别";
-  const Bad bad[] = {
-      {Variant("用户已被删除或停用。"), "用户已被删除或停用。"},
-      {Reply({Variant("1"), Variant(std::int64_t{1}), Variant("admin"), Variant("x")}), unreadable},
-      {Reply({Variant("1"), Variant("one"), Variant("admin"), Variant("x"), Variant("01")}), unreadable},
-      {Reply({Variant(""), Variant(std::int64_t{1}), Variant("admin"), Variant("x"), Variant("01")}),
-       unreadable},
-      {Variant(std::int32_t{1}), unreadable},
-  };
-  for (const Bad& b : bad) {
-    try {
-      ReadLoginReply(b.reply);
-      ADD_FAILURE() << "read " << b.reply.ToString();
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), b.message);
-    }
-  }
-}
-
 TEST(LoginValuesTest, PublishingSetsTheReplysValuesAndKeepsTheOthers) {
   ClearSession();
   SetStringByName("DepCode", "D01");
   SetStringByName("OrgName", "旧名");
-  TLoginReply r;
-  r.LoginId = "9";
-  r.UserId = 12;
-  r.UserCode = "lisi";
-  r.UserName = "李四";
-  r.OrgCode = "0102";
-  r.OrgType = "1";
+  client::LoginReply r;
+  r.loginId = "9";
+  r.userId = "12";
+  r.userCode = "lisi";
+  r.userName = "李四";
+  r.orgCode = "0102";
+  r.orgType = "1";
   PublishLoginValues(r);
   const std::pair<const char*, const char*> expected[] = {
       {"LoginId", "9"},    {"UserId", "12"}, {"UserCode", "lisi"}, {"UserName", "李四"},

@@ -9,10 +9,10 @@
 #include <memory>
 #include <sstream>
 
-#include "../../platform/ui/QtTestApp.h"
 #include "DemoServer.h"
 #include "HostWindow.h"
 #include "ModuleLibrary.h"
+#include "QtTestApp.h"
 #include "ScriptRunner.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/ui/Application.h"

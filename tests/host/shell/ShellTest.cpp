@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../../platform/ui/QtTestApp.h"
 #include "HostWindow.h"
 #include "ModuleLibrary.h"
+#include "QtTestApp.h"
 #include "ScriptRunner.h"
 #include "sw/core/Error.h"
 #include "sw/hostvars/HostVars.h"
@@ -72,7 +72,7 @@ TEST_F(ShellTest, ScriptOpensTwoScreensAndSeesTheFirstCloseNotified) {
 
 // A form the host opened sends "FunCode|Tag" to the host window through the session library.
 TEST_F(ShellTest, ActivationMessageReachesTheHostStatusBar) {
-  TfrmBase* form = window->OpenFactory("CreatefrmQryMoni", "180614", 3);
+  QMainWindow* form = window->OpenFactory("CreatefrmQryMoni", "180614", 3);
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(form, &activate);
   ASSERT_FALSE(window->CopyDataTexts().empty());

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "sw/common/MessageSink.h"
-#include "sw/common/PacketZip.h"
 #include "sw/common/USystem.h"
 #include "sw/core/CodePage.h"
+#include "sw/core/MessageSink.h"
+#include "sw/formats/PacketZip.h"
 
 namespace sw {
 namespace {

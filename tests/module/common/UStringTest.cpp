@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sw/formats/UDesCrypt.h"
+
 namespace sw {
 namespace {
 
@@ -77,6 +79,14 @@ TEST(RemoveChars, DropsEveryCharacterOfTheSet) {
   };
   TUString s;
   for (const auto& c : cases) EXPECT_EQ(s.RemoveChars(c.text, c.chars), c.expected) << c.text;
+}
+
+// The helper's EncryptText is the shared protection of SQL texts, Chinese text enciphered as its GBK bytes.
+TEST(TUString, EncryptTextIsTheSharedProtection) {
+  TUString s;
+  for (const char* text : {"", "SELECT 12", "删除用户A"})
+    EXPECT_EQ(s.EncryptText(text), EncryptText(text)) << text;
+  EXPECT_EQ(s.EncryptText("删除用户"), "3171788283116E9E");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 #include "sw/data/DataObjItem.h"
 #include "sw/dataset/Packet.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ServerTestFixture.h"
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 #include "sw/data/sysBaseBL.h"
 #include "sw/dataset/Packet.h"
 

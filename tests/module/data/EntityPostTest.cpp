@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sw/common/MessageSink.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/data/sysBaseBL.h"
 #include "sw/dataset/Packet.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "sw/common/MessageSink.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/data/UsysBaseOverlapBl.h"
 #include "sw/dataset/Packet.h"
 

@@ -12,14 +12,14 @@
 #include <memory>
 #include <string>
 
-#include "../../platform/ui/QtTestApp.h"
-#include "sw/common/MessageSink.h"
-#include "sw/common/USysStream.h"
+#include "QtTestApp.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/data/USysDict.h"
 #include "sw/dialogs/NkDBEdit.h"
 #include "sw/dialogs/UEditButProp.h"
 #include "sw/dialogs/UGridButText.h"
+#include "sw/formats/USysStream.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/ui/ModalHook.h"
 #include "sw/ui/StatusBar.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/ui/QtTestApp.h"
 #include "AppServerFixture.h"
+#include "QtTestApp.h"
 #include "sw/dialogs/UEditButProp.h"
 #include "sw/ui/DBGridEh.h"
 #include "sw/ui/ModalHook.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ExprTestUtil.h"
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 
 namespace sw {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/ui/QtTestApp.h"
 #include "AppServerFixture.h"
+#include "QtTestApp.h"
 #include "sw/forms/UBaseA.h"
 #include "sw/session/NkRight.h"
 #include "sw/ui/Actions.h"

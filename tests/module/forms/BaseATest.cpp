@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/ui/QtTestApp.h"
-#include "sw/common/MessageSink.h"
+#include "QtTestApp.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBaseA.h"
 #include "sw/hostvars/HostVars.h"

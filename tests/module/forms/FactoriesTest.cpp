@@ -3,8 +3,9 @@
 #include <QPointer>
 #include <vector>
 
-#include "../../platform/ui/QtTestApp.h"
+#include "QtTestApp.h"
 #include "sw/entry/Factories.h"
+#include "sw/forms/UBase.h"
 #include "sw/ui/Application.h"
 
 namespace sw {
@@ -39,7 +40,7 @@ TEST_F(FactoriesTest, EachFactoryCreatesItsScreenOwnedByTheHostApplication) {
   };
   TApplication host;
   for (const Case& c : cases) {
-    TfrmBase* form = c.factory(&host, &OnClose);
+    TfrmBase* form = qobject_cast<TfrmBase*>(c.factory(&host, &OnClose));
     ASSERT_NE(form, nullptr);
     EXPECT_STREQ(form->metaObject()->className(), c.cls);
     EXPECT_EQ(form->objectName(), c.name);
@@ -54,8 +55,8 @@ TEST_F(FactoriesTest, EachFactoryCreatesItsScreenOwnedByTheHostApplication) {
 // Two forms from two factories; closing the first notifies once with its Tag and leaves the second alone.
 TEST_F(FactoriesTest, ClosingTheFirstOfTwoFormsNotifiesOnceWithItsTag) {
   TApplication host;
-  QPointer<TfrmBase> first = CreatefrmQryDelUser(&host, &OnClose);
-  QPointer<TfrmBase> second = CreatefrmUserInfo(&host, &OnClose);
+  QPointer<TfrmBase> first = qobject_cast<TfrmBase*>(CreatefrmQryDelUser(&host, &OnClose));
+  QPointer<TfrmBase> second = qobject_cast<TfrmBase*>(CreatefrmUserInfo(&host, &OnClose));
   first->SetTag(7);
   second->SetTag(8);
   first->show();
@@ -75,7 +76,7 @@ TEST_F(FactoriesTest, ClosingTheFirstOfTwoFormsNotifiesOnceWithItsTag) {
 
 TEST_F(FactoriesTest, NullCallbackGivesAWorkingFormThatNotifiesNobody) {
   TApplication host;
-  QPointer<TfrmBase> form = CreatefrmQryMoni(&host, nullptr);
+  QPointer<TfrmBase> form = qobject_cast<TfrmBase*>(CreatefrmQryMoni(&host, nullptr));
   form->SetTag(4);
   form->show();
   EXPECT_TRUE(form->isVisible());

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/ui/QtTestApp.h"
-#include "sw/common/MessageSink.h"
+#include "QtTestApp.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBase.h"
 #include "sw/hostvars/HostVars.h"

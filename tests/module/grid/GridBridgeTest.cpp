@@ -15,8 +15,8 @@
 
 #include "QtTestApp.h"
 #include "sw/common/CommonUnits.h"
-#include "sw/common/MessageSink.h"
 #include "sw/core/CodePage.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/grid/GridKit.h"
 #include "sw/grid/HostIcon.h"

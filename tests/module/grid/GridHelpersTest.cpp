@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "QtTestApp.h"
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/grid/GridKit.h"
 #include "sw/grid/LikeFilter.h"

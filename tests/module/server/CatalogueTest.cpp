@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "ServerTestFixture.h"
-#include "sw/common/PacketZip.h"
-#include "sw/common/UString.h"
 #include "sw/core/Error.h"
 #include "sw/dataset/Packet.h"
+#include "sw/formats/PacketZip.h"
+#include "sw/formats/UDesCrypt.h"
 
 namespace sw {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QtTestApp.h"
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBEdits.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "QtTestApp.h"
-#include "sw/common/MessageSink.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/ui/Actions.h"
 #include "sw/ui/DBDataSource.h"

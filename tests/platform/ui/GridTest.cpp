@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "QtTestApp.h"
-#include "sw/common/MessageSink.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"

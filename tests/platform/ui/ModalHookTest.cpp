@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "QtTestApp.h"
-#include "sw/common/MessageSink.h"
 #include "sw/core/Error.h"
+#include "sw/core/MessageSink.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/ModalHook.h"
 #include "sw/ui/QtMessageSink.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Cli.h"
-#include "sw/common/PacketZip.h"
+#include "sw/formats/PacketZip.h"
 
 namespace {
 

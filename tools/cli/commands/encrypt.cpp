@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "Cli.h"
-#include "sw/common/UString.h"
+#include "sw/formats/UDesCrypt.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Cli.h"
-#include "sw/appserver/AdminClient.h"
-#include "sw/appserver/AppServer.h"
+#include "sw/client/Login.h"
+#include "sw/client/ServerAddress.h"
 #include "sw/core/CodePage.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
@@ -51,28 +51,24 @@ void PrintTable(const std::vector<std::vector<std::string>>& cells, std::ostream
 // reads; logs out and lets the connections go at the end.
 class HostSession {
  public:
-  HostSession(const sw::appserver::HostPort& server, const std::string& user, const std::string& password) {
+  HostSession(const sw::client::HostPort& server, const std::string& user, const std::string& password) {
     sw::ClearSession();
     sw::SetStringByName("AppServerIp", server.host);
     sw::SetStringByName("AppServerPort", std::to_string(server.port));
     unit_.Init();
-    const sw::Variant reply = sw::GetIcommIntf()->Call(sw::appserver::kCallLogin, {user, password, ""});
-    sw::appserver::RaiseIfText(reply);
-    if (!reply.IsArray() || reply.AsArray().items.size() < 5)
-      throw sw::Error("The server's login reply is malformed");
-    const auto& items = reply.AsArray().items;
-    loginId_ = items[0].ToString();
-    sw::SetStringByName("LoginId", loginId_);
-    sw::SetStringByName("UserId", items[1].ToString());
-    sw::SetStringByName("UserCode", items[2].ToString());
-    sw::SetStringByName("UserName", items[3].ToString());
-    sw::SetStringByName("OrgCode", items[4].ToString());
+    const sw::client::LoginReply login = sw::client::Login(*sw::GetIcommIntf(), user, password);
+    loginId_ = login.loginId;
+    sw::SetStringByName("LoginId", login.loginId);
+    sw::SetStringByName("UserId", login.userId);
+    sw::SetStringByName("UserCode", login.userCode);
+    sw::SetStringByName("UserName", login.userName);
+    sw::SetStringByName("OrgCode", login.orgCode);
   }
   ~HostSession() {
     try {
-      sw::GetIcommIntf()->Call(sw::appserver::kCallLogout, {loginId_});
-    } catch (...) {
-      // Leaving anyway; the server drops idle sessions itself.
+      sw::client::LogoutQuietly(*sw::GetIcommIntf(), loginId_);
+    } catch (const sw::Error&) {
+      // No connection left to log out on; the server drops idle sessions itself.
     }
     unit_.Done();
     sw::SetIcomm(nullptr);
@@ -87,14 +83,13 @@ class HostSession {
 };
 
 int RunSearch(CliContext& ctx) {
-  sw::appserver::HostPort server;
+  sw::client::HostPort server;
   std::string user, password, where;
   std::int32_t classId = 0;
   int language = 1;
   bool timing = false;
   try {
-    server = sw::appserver::ParseHostPort(
-        sw::cli::TakeOption(ctx.args, "--server", sw::appserver::kDefaultServer));
+    server = sw::client::ParseHostPort(sw::cli::TakeOption(ctx.args, "--server", sw::client::kDefaultServer));
     user = sw::cli::TakeOption(ctx.args, "--user", "admin");
     password = sw::cli::TakeOption(ctx.args, "--password", "");
     const auto lang = sw::TryStrToInt64(sw::cli::TakeOption(ctx.args, "--language", "1"));

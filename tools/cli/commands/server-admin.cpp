@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Cli.h"
-#include "sw/appserver/AdminClient.h"
+#include "sw/client/AdminClient.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/data/ClassDescDump.h"
@@ -17,15 +17,14 @@ namespace {
 using sw::cli::CliContext;
 
 struct Connection {
-  sw::appserver::HostPort server;
+  sw::client::HostPort server;
   std::string user;
   std::string password;
 };
 
 Connection TakeConnection(std::vector<std::string>& args) {
   Connection c;
-  c.server =
-      sw::appserver::ParseHostPort(sw::cli::TakeOption(args, "--server", sw::appserver::kDefaultServer));
+  c.server = sw::client::ParseHostPort(sw::cli::TakeOption(args, "--server", sw::client::kDefaultServer));
   c.user = sw::cli::TakeOption(args, "--user", "admin");
   c.password = sw::cli::TakeOption(args, "--password", "");
   return c;
@@ -51,7 +50,7 @@ int Run(CliContext& ctx, const char* name, std::size_t minArgs, std::size_t maxA
     return sw::cli::kExitUsage;
   }
   try {
-    sw::appserver::AdminClient client(conn.server, conn.user, conn.password);
+    sw::client::AdminClient client(conn.server, conn.user, conn.password);
     return body(client);
   } catch (const std::exception& e) {
     ctx.err << name << ": " << e.what() << "\n";
@@ -61,7 +60,7 @@ int Run(CliContext& ctx, const char* name, std::size_t minArgs, std::size_t maxA
 
 int RunLogin(CliContext& ctx) {
   return Run(ctx, "login", 0, 0, "login [--server HOST:PORT] [--user CODE] [--password TEXT]",
-             [&](sw::appserver::AdminClient& c) {
+             [&](sw::client::AdminClient& c) {
                ctx.out << c.LoginId() << "\n";
                return sw::cli::kExitOk;
              });
@@ -69,7 +68,7 @@ int RunLogin(CliContext& ctx) {
 
 int RunClassDesc(CliContext& ctx) {
   return Run(ctx, "classdesc", 1, 1, "classdesc CLASS [--server HOST:PORT] [--user CODE] [--password TEXT]",
-             [&](sw::appserver::AdminClient& c) {
+             [&](sw::client::AdminClient& c) {
                const std::int32_t classId = ClassArg(ctx.args[0]);
                sw::TSysClassDesc desc;
                desc.LoadFromVariant(c.ClassDesc(classId), true);
@@ -80,7 +79,7 @@ int RunClassDesc(CliContext& ctx) {
 
 int RunExecSql(CliContext& ctx) {
   return Run(ctx, "exec-sql", 1, 1, "exec-sql TEXT [--server HOST:PORT] [--user CODE] [--password TEXT]",
-             [&](sw::appserver::AdminClient& c) {
+             [&](sw::client::AdminClient& c) {
                const std::int32_t status = c.ExecSql(ctx.args[0]);
                ctx.out << "status " << status << (status == 1 ? " (executed)" : " (failed)") << "\n";
                return status == 1 ? sw::cli::kExitOk : sw::cli::kExitFailure;

@@ -1,6 +1,6 @@
 #pragma once
 // The application server: answers every call of the remote call catalogue (by the numbers of the 2010 build,
-// see sw/server/CallNumbers.h) on the objects Icomm and IGeneral, plus the host calls Login and Logout, over
+// see sw/formats/CallNumbers.h) on the objects Icomm and IGeneral, plus the host calls Login and Logout, over
 // one database. The calls live in src/calls/, a file per theme, and reach the dispatcher through one call
 // table. Every call except the connection probes, Login and GetWflStatus checks its login id (the session
 // token, see Sessions.h); every call writes one log line (session number, call, milliseconds, rows, error).
@@ -16,15 +16,12 @@
 #include "sw/appserver/LoginThrottle.h"
 #include "sw/appserver/Sessions.h"
 #include "sw/dispatch/Dispatcher.h"
+#include "sw/formats/CallNumbers.h"
 
 namespace sw::appserver {
 
 struct CallStats;
 class CallEnv;
-
-// Host calls on Icomm, outside the module's catalogue (docs/protocol.md, "Host calls").
-constexpr std::int32_t kCallLogin = 9001;
-constexpr std::int32_t kCallLogout = 9002;
 
 struct AppServerOptions {
   std::string database = "sqlite:staffwatch.db";

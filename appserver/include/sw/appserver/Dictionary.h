@@ -11,24 +11,24 @@
 #include <vector>
 
 #include "sw/appserver/Db.h"
-#include "sw/data/USysDict.h"
+#include "sw/formats/ClassDescStream.h"
 
 namespace sw::appserver {
 
 // One class: its header and its properties in ascending PropId order. Plain values, cheap to copy.
 struct ClassDef {
   TSysClassDescRec rec;
-  std::vector<TSysPropDesc> props;
+  std::vector<TSysPropDescRec> props;
 
-  const TSysPropDesc* FindField(std::string_view fieldName) const;  // without regard to case
-  const TSysPropDesc* FindPropId(int propId) const;
+  const TSysPropDescRec* FindField(std::string_view fieldName) const;  // without regard to case
+  const TSysPropDescRec* FindPropId(int propId) const;
   // Properties whose IsKey is set.
-  std::vector<const TSysPropDesc*> Keys() const;
+  std::vector<const TSysPropDescRec*> Keys() const;
   // Whether the property is a column of the class table itself (its TableName is empty or the class's).
-  bool IsOwnColumn(const TSysPropDesc& p) const;
+  bool IsOwnColumn(const TSysPropDescRec& p) const;
   // The column of a property that the server may name in a statement: its trimmed field name when it is a
   // column of the class table itself and a plain SQL name (IsSqlName); empty otherwise.
-  std::string_view OwnColumn(const TSysPropDesc& p) const;
+  std::string_view OwnColumn(const TSysPropDescRec& p) const;
 };
 
 // The text placed in ServerCache of every description the server hands out. A description sent back with

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/formats/CallNumbers.h"
 
 namespace sw {
 
-// The call number of OpenSQL on Icomm.
-inline constexpr int kEnumOpenSqlCall = 1610809344;
+// The call number of OpenSQL on Icomm (the catalogue's, sw/formats/CallNumbers.h).
+inline constexpr int kEnumOpenSqlCall = rcOpenSQL;
 
 // Runs a statement through OpenSQL on the held Icomm connection with the session's login id and returns the
 // reply's packet, inflated when the server compressed it (blank when the server sent nothing). Raises

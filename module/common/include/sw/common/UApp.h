@@ -4,14 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "sw/common/MessageSink.h"
 #include "sw/core/DateTime.h"
+#include "sw/core/MessageSink.h"
 #include "sw/core/Variant.h"
 
 namespace sw {
 
-// The caption of every message box of the module.
-inline constexpr std::string_view kMessageCaption = "Norvik商业";
 // The network error log in the program directory.
 inline constexpr std::string_view kNetErrLogName = "NkNetErr.Log";
 

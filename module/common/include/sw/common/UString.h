@@ -27,10 +27,4 @@ class TUString {
   std::string EncryptText(std::string_view text) const;
 };
 
-// EncryptText of the string helper, for callers without the singleton (the application server, the CLI).
-std::string EncryptText(std::string_view text);
-// The reverse of EncryptText: hexadecimal digits back to the GBK bytes, then to UTF-8. Raises sw::Error on a
-// text that is not a well-formed enciphered text.
-std::string DecryptText(std::string_view hex);
-
 }  // namespace sw

@@ -2,14 +2,8 @@
 // The class dictionary: the client-side model of one entity class as the application server describes it (a
 // class header and one property description per column), and its binary stream.
 //
-// Stream layout (little-endian, strings as TSysStream writes them, GBK bytes on the stream, UTF-8 in memory):
-//   header: ClassID 4, LanguageType 4, FullDesc 1, SelectMode 1, QueryKind 1, SearchFlag 1, ServerCache S,
-//           FromText S
-//   then, when the full description is asked for or FullDesc is 1:
-//           ClassFlag 2, ClassCaption S, TableName S, ClassFlag2 1, IndexFields S, ClassFlag3 1, ClassText S,
-//           ClassText2 S, property count 2, and that many property records in the field order of
-//           TSysPropDesc.
-// Byte values that travel in 2 or 4 bytes are written zero-extended and read back as their low byte.
+// The stream itself is sw/formats/ClassDescStream.h; this unit adds the entity's run-time state to each
+// property and the ordered, owned property list with its look-ups.
 //
 // Building a description in code and shipping it:
 //   sw::TSysClassDesc desc(nullptr, sw::lt_PRC, 2002);
@@ -23,10 +17,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "sw/common/USysStream.h"
 #include "sw/core/Variant.h"
+#include "sw/formats/ClassDescStream.h"
+#include "sw/formats/USysStream.h"
 
 namespace sw {
 
@@ -34,111 +30,11 @@ class TField;           // a field of the entity's client data set, bound when t
 class TSysClassEntity;  // the entity data set that owns a description
 class TSysClassDesc;
 
-// Language of the captions a description carries.
-enum TEnumLangType : std::uint8_t { lt_Def = 0, lt_PRC = 1, lt_USA = 2, lt_TW = 3 };
-
-// Data type codes of `DataType` and `RefKeyType`, grouped as the system treats them.
-constexpr int kMinDataType = 1;
-constexpr int kMaxDataType = 27;
-enum class TDataTypeClass {
-  Unknown,       // outside 1..27
-  Text,          // 1-10
-  Integer,       // 11, 12, 15
-  Decimal,       // 13, 14, 17-20
-  Int64,         // 16
-  DateTime,      // 21, written "YYY-MM-DD HH:NN:SS"
-  Boolean,       // 22, "1"/"0"
-  Date,          // 23
-  Time,          // 24
-  LargeInteger,  // 25
-  ButtonText,    // 26, text with an ellipsis button
-  DateTimeBare,  // 27, date and time with its display format, bare in SQL
-};
-TDataTypeClass DataTypeClass(int code);
-// Short English name of the type class ("text", "integer", ...), for listings.
-const char* DataTypeClassName(TDataTypeClass cls);
-// True when a value of this type stands between single quotes in SQL (codes 1-10, 21-24 and 26).
-bool IsQuotedDataType(int code);
-
-// Edit kinds of `EditKind`.
-enum TEditKind : std::uint8_t {
-  ekPlain = 0,      // plain input
-  ekEnum = 1,       // enumeration of type `RefId`
-  ekLookup2 = 2,    // lookup in another table (class `RefId`)
-  ekLookup3 = 3,    // lookup in another table, second variant
-  ekDependent = 4,  // filled from the lookup of property `RefId`
-};
-constexpr int kMaxEditKind = 4;
-
-// The class header record.
-struct TSysClassDescRec {
-  TEnumLangType LanguageType = lt_Def;
-  std::int32_t ClassID = 0;
-  std::uint8_t ClassFlag = 0;
-  std::string ClassCaption;
-  std::string TableName;
-  std::uint8_t ClassFlag2 = 0;
-  std::string IndexFields;  // default sort, comma-separated
-  std::uint8_t ClassFlag3 = 0;
-  std::string ClassText;
-  std::uint8_t FullDesc = 0;  // 1: travels whole with each request
-  std::string ClassText2;
-  std::uint8_t SelectMode = 0;  // 1: lists carry a selection column; no automatic save
-  std::uint8_t QueryKind = 1;   // passed with every read and search; 0: typed codes are not looked up
-  std::uint8_t SearchFlag = 0;
-  std::string ServerCache;  // the server's own text, returned unchanged
-  std::string FromText;     // FROM clause of a class read from several tables
-};
-
-// One property (column) description. The fields up to `RefCondition` travel on the stream in this order; the
-// rest are run-time state of the entity that owns the description.
-struct TSysPropDesc {
-  std::int32_t PropId = 0;  // 2 bytes on the stream, as are all 32-bit fields below except RefMode, NameProp
-  std::string Caption;
-  std::uint8_t DataType = 0;  // 1..27
-  std::int32_t DispIndex = 0;
-  std::string TableName;
-  std::string FieldName;
-  std::int32_t MaxLength = 0;
-  std::int32_t DispWidth = 0;
-  std::int32_t Decimals = 0;
-  std::uint8_t EditKind = ekPlain;  // 0..4
-  std::int32_t RefId = 0;
-  std::int32_t RefMode = 0;    // 4 bytes, signed
-  std::int32_t NameProp = 0;   // 4 bytes, signed; -n: the looked-up name shows in property n's field
-  std::uint8_t MustExist = 0;  // 0/1
-  std::string Condition;
-  std::uint8_t AutoKind = 0;
-  std::uint8_t IsKey = 0;
-  std::uint8_t Editable = 0;
-  std::uint8_t Visible = 0;
-  std::uint8_t InList = 0;
-  std::uint8_t Required = 0;
-  std::uint8_t AllowAll = 0;
-  std::uint8_t InCondition = 0;
-  std::uint8_t PropFlag1 = 0;
-  std::uint8_t SumInFooter = 0;
-  std::uint8_t PropFlag2 = 0;
-  std::uint8_t ZeroAsBlank = 0;
-  std::uint8_t PropFlag3 = 0;
-  std::uint8_t ShowCodeName = 0;
-  std::uint8_t PanelCondition = 0;
-  std::uint8_t InLookupList = 0;
-  std::uint8_t AutoOrder = 0;
-  std::uint8_t PropFlag4 = 0;
-  std::string PropText1;
-  std::string DefaultValue;
-  std::string DisplayFormat;
-  std::string BadText;
-  std::string PropText2;
-  std::string DisplayCaption;
-  std::string TextCode;
-  std::int32_t DispOrder = 0;
-  std::string RefTable;
-  std::string RefKeyField;
-  std::uint8_t RefKeyType = 0;  // 0 or 1..27
-  std::string RefNameField;
-  std::string RefCondition;
+// One property (column) description: the record that travels on the stream and the run-time state of the
+// entity that owns the description.
+struct TSysPropDesc : TSysPropDescRec {
+  TSysPropDesc() = default;
+  explicit TSysPropDesc(TSysPropDescRec rec) : TSysPropDescRec(std::move(rec)) {}
 
   // Run time, never streamed.
   TField* Field = nullptr;             // the data set field bound to this property
@@ -149,9 +45,6 @@ struct TSysPropDesc {
   std::int32_t OrderMark = 0;          // scratch value of order-number upkeep; -9999: unchanged
   std::string SavedCondition;          // Condition while a read or search substitutes values into it
   std::vector<std::string> EnumList;   // "code-name" entries of an enumeration (EditKind 1)
-
-  // `DisplayCaption` when not empty, else `Caption`.
-  const std::string& DispCaption() const { return DisplayCaption.empty() ? Caption : DisplayCaption; }
 };
 
 // A class description: one header record and an owned, ordered list of property descriptions.
@@ -222,6 +115,9 @@ class TSysClassDesc {
   void SetFullDesc(std::uint8_t v) { rec_.FullDesc = v; }
 
  private:
+  // The stream records of the properties, in list order.
+  std::vector<const TSysPropDescRec*> Records() const;
+
   TSysClassEntity* owner_;
   TSysClassDescRec rec_;
   std::vector<std::unique_ptr<TSysPropDesc>> props_;

@@ -1,7 +1,7 @@
 #pragma once
 // The module's five exported factories (C linkage, bound by name) and the application reference kept across
 // load and unload.
-#include "sw/forms/ModuleExports.h"
+#include "sw/ui/ModuleExports.h"
 
 namespace sw {
 
@@ -15,9 +15,9 @@ TApplication* SavedApplication();
 }  // namespace sw
 
 extern "C" {
-sw::TfrmBase* CreatefrmQryDelUser(sw::TApplication* app, sw::TCloseCallback callback);
-sw::TfrmBase* CreatefrmQryDelEmp(sw::TApplication* app, sw::TCloseCallback callback);
-sw::TfrmBase* CreatefrmUserInfo(sw::TApplication* app, sw::TCloseCallback callback);
-sw::TfrmBase* CreatefrmLogQuery(sw::TApplication* app, sw::TCloseCallback callback);
-sw::TfrmBase* CreatefrmQryMoni(sw::TApplication* app, sw::TCloseCallback callback);
+QMainWindow* CreatefrmQryDelUser(sw::TApplication* app, sw::TCloseCallback callback);
+QMainWindow* CreatefrmQryDelEmp(sw::TApplication* app, sw::TCloseCallback callback);
+QMainWindow* CreatefrmUserInfo(sw::TApplication* app, sw::TCloseCallback callback);
+QMainWindow* CreatefrmLogQuery(sw::TApplication* app, sw::TCloseCallback callback);
+QMainWindow* CreatefrmQryMoni(sw::TApplication* app, sw::TCloseCallback callback);
 }

@@ -11,14 +11,12 @@
 #include "sw/core/Variant.h"
 #include "sw/data/USysDict.h"
 #include "sw/hostvars/HostVars.h"
+#include "sw/ui/ModuleExports.h"
 
 namespace sw {
 
 class TApplication;
 class TDBGridEh;
-
-// The host's close notification: called with the closing form's Tag.
-using TCloseCallback = void (*)(std::int32_t tag);
 
 class TfrmBase : public QMainWindow {
   Q_OBJECT

@@ -16,7 +16,7 @@
 #include "sw/core/DateTime.h"
 #include "sw/core/Variant.h"
 #include "sw/dispatch/DispatchObject.h"
-#include "sw/server/CallNumbers.h"
+#include "sw/formats/CallNumbers.h"
 
 namespace sw {
 

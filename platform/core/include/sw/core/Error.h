@@ -4,15 +4,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "sw/core/Export.h"
+
 namespace sw {
 
-class Error : public std::runtime_error {
+class SW_CORE_EXPORT Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The silent abort: raised to unwind a cancelled action; never shown to the user.
-class Abort : public std::exception {
+class SW_CORE_EXPORT Abort : public std::exception {
  public:
   const char* what() const noexcept override { return "Operation aborted"; }
 };

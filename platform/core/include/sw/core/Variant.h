@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "sw/core/DateTime.h"
+#include "sw/core/Export.h"
 
 namespace sw {
 
 // Currency: a 64-bit integer scaled by 10,000 (four fixed decimals).
-struct Currency {
+struct SW_CORE_EXPORT Currency {
   std::int64_t scaled = 0;
   static Currency FromDouble(double v);
   static Currency FromUnits(std::int64_t units) { return Currency{units * 10000}; }
@@ -38,18 +39,18 @@ enum class VarType : std::uint8_t {
   Array = 11,
 };
 
-const char* VarTypeName(VarType t);
+SW_CORE_EXPORT const char* VarTypeName(VarType t);
 
 class Variant;
 
-struct ByteArray {
+struct SW_CORE_EXPORT ByteArray {
   std::int32_t low = 0;
   std::vector<std::uint8_t> bytes;
   std::int32_t High() const { return low + static_cast<std::int32_t>(bytes.size()) - 1; }
   friend bool operator==(const ByteArray&, const ByteArray&) = default;
 };
 
-struct VariantArray {
+struct SW_CORE_EXPORT VariantArray {
   std::int32_t low = 0;
   std::vector<Variant> items;
   std::int32_t High() const;  // defined below, where Variant is complete
@@ -59,15 +60,15 @@ struct VariantArray {
   friend bool operator==(const VariantArray&, const VariantArray&);
 };
 
-struct NullValue {
+struct SW_CORE_EXPORT NullValue {
   friend bool operator==(NullValue, NullValue) { return true; }
 };
-struct DateValue {
+struct SW_CORE_EXPORT DateValue {
   TDateTime value = 0;
   friend bool operator==(DateValue a, DateValue b) { return a.value == b.value; }
 };
 
-class Variant {
+class SW_CORE_EXPORT Variant {
  public:
   Variant() = default;
   Variant(std::int16_t v) : v_(v) {}

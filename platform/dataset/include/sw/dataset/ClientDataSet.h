@@ -17,6 +17,7 @@
 
 #include "sw/core/Variant.h"
 #include "sw/dataset/ColumnTable.h"
+#include "sw/dataset/Export.h"
 #include "sw/dataset/FieldTypes.h"
 #include "sw/dataset/FilterExpr.h"
 #include "sw/dataset/Packet.h"
@@ -44,7 +45,7 @@ constexpr TFilterOptions foCaseInsensitive = 1;
 
 // An index: ";"-separated field names; with ixDescending every field sorts descending, else those named in
 // DescFields; with ixCaseInsensitive every text field ignores letter case, else those named in CaseInsFields.
-struct TIndexDef {
+struct SW_DATASET_EXPORT TIndexDef {
   std::string Name;
   std::string Fields;
   TIndexOptions Options = 0;
@@ -53,7 +54,7 @@ struct TIndexDef {
   int GroupingLevel = 0;
 };
 
-class TIndexDefs {
+class SW_DATASET_EXPORT TIndexDefs {
  public:
   // Adds a definition; a name already present (without regard to case) raises sw::Error.
   void Add(TIndexDef def);
@@ -69,7 +70,7 @@ class TIndexDefs {
 };
 
 // A record of the data set, valid while the record exists, whatever the order and the filter.
-struct TBookmark {
+struct SW_DATASET_EXPORT TBookmark {
   std::uint32_t id = UINT32_MAX;
   bool Empty() const { return id == UINT32_MAX; }
   friend bool operator==(TBookmark, TBookmark) = default;
@@ -77,7 +78,7 @@ struct TBookmark {
 
 // Observer of a data set. Derive and override what you need; any number may watch one data set. Notifications
 // are held back while the data set's controls are disabled.
-class TDataLink {
+class SW_DATASET_EXPORT TDataLink {
  public:
   TDataLink() = default;
   TDataLink(const TDataLink&) = delete;
@@ -101,7 +102,7 @@ class TDataLink {
 
 // A data link with assignable handlers, as the forms use it: OnDataChange for content changes, scrolls and
 // field changes (the field, or nullptr), OnStateChange for state changes.
-class TDataSource : public TDataLink {
+class SW_DATASET_EXPORT TDataSource : public TDataLink {
  public:
   explicit TDataSource(TClientDataSet* ds = nullptr);
   std::function<void(TDataSource& sender, TField* field)> OnDataChange;
@@ -119,7 +120,7 @@ using TFieldSetTextEvent = std::function<void(TField& sender, const std::string&
 using TFieldNotifyEvent = std::function<void(TField& sender)>;
 
 // One field of a data set; owned by the data set, valid until its fields are rebuilt (open, load, close).
-class TField {
+class SW_DATASET_EXPORT TField {
  public:
   TField(TClientDataSet& owner, TFieldDef def, std::size_t column);
   TField(const TField&) = delete;
@@ -187,7 +188,7 @@ class TField {
 using TDataSetNotifyEvent = std::function<void(TClientDataSet& sender)>;
 using TFilterRecordEvent = std::function<bool(TClientDataSet& sender)>;
 
-class TClientDataSet {
+class SW_DATASET_EXPORT TClientDataSet {
  public:
   TClientDataSet();
   TClientDataSet(const TClientDataSet&) = delete;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/dataset/Export.h"
 #include "sw/dataset/FieldTypes.h"
 
 namespace sw {
@@ -25,10 +26,10 @@ enum class TStorage : std::uint8_t {
   Bytes,    // texts and blobs
 };
 
-TStorage StorageOf(TFieldType t);
-std::size_t StorageWidth(TStorage s);  // bytes of a fixed-size value; 0 for Bytes
+SW_DATASET_EXPORT TStorage StorageOf(TFieldType t);
+SW_DATASET_EXPORT std::size_t StorageWidth(TStorage s);  // bytes of a fixed-size value; 0 for Bytes
 
-class Column {
+class SW_DATASET_EXPORT Column {
  public:
   explicit Column(TFieldType type);
 
@@ -107,7 +108,7 @@ constexpr std::size_t kMaxFieldNameBytes = 1024;
 constexpr std::size_t kMaxFieldCount = 4096;
 
 // A table of columns sharing one row count.
-class ColumnTable {
+class SW_DATASET_EXPORT ColumnTable {
  public:
   explicit ColumnTable(std::vector<TFieldDef> defs = {});
 

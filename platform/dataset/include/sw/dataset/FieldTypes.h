@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sw/dataset/Export.h"
+
 namespace sw {
 
 // Storage kind of a field. The numbers are written into data packets and never change.
@@ -32,7 +34,7 @@ constexpr int kLastFieldType = 17;
 // Data field (stored and sent), calculated field or lookup field (held locally, never sent in a packet).
 enum class TFieldKind : std::uint8_t { fkData = 0, fkCalculated = 1, fkLookup = 2 };
 
-struct TFieldDef {
+struct SW_DATASET_EXPORT TFieldDef {
   std::string Name;
   TFieldType DataType = TFieldType::ftString;
   int Size = 0;  // characters of a text field; 0 elsewhere
@@ -42,17 +44,17 @@ struct TFieldDef {
 };
 
 // "ftString", "ftInteger", ...
-const char* FieldTypeName(TFieldType t);
-bool IsValidFieldType(int code);
+SW_DATASET_EXPORT const char* FieldTypeName(TFieldType t);
+SW_DATASET_EXPORT bool IsValidFieldType(int code);
 // Text held as characters: string, wide string, memo, formatted memo.
-bool IsTextFieldType(TFieldType t);
+SW_DATASET_EXPORT bool IsTextFieldType(TFieldType t);
 // Binary large objects: blob, memo, formatted memo, graphic.
-bool IsBlobFieldType(TFieldType t);
+SW_DATASET_EXPORT bool IsBlobFieldType(TFieldType t);
 // Small integer, integer, word, large integer.
-bool IsIntegerFieldType(TFieldType t);
+SW_DATASET_EXPORT bool IsIntegerFieldType(TFieldType t);
 // Integers, float, currency, BCD.
-bool IsNumericFieldType(TFieldType t);
+SW_DATASET_EXPORT bool IsNumericFieldType(TFieldType t);
 // Date, time, date-time.
-bool IsDateTimeFieldType(TFieldType t);
+SW_DATASET_EXPORT bool IsDateTimeFieldType(TFieldType t);
 
 }  // namespace sw

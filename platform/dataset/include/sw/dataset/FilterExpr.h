@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "sw/dataset/ColumnTable.h"
+#include "sw/dataset/Export.h"
 
 namespace sw {
 
-class FilterExpr {
+class SW_DATASET_EXPORT FilterExpr {
  public:
   struct Node;
   // Parses `text` against the columns of `table`.

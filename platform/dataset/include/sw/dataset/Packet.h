@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/dataset/Export.h"
 #include "sw/dataset/FieldTypes.h"
 
 namespace sw {
@@ -34,7 +35,7 @@ constexpr std::uint16_t kPacketVersion = 1;
 //   w.AddField("UserName", TFieldType::ftString, 40);
 //   w.AddInt(7); w.AddText("张三"); w.EndRow();
 //   Variant packet = w.FinishVariant();
-class PacketWriter {
+class SW_DATASET_EXPORT PacketWriter {
  public:
   PacketWriter();
   explicit PacketWriter(std::vector<TFieldDef> fields);
@@ -75,7 +76,7 @@ class PacketWriter {
 };
 
 // Reads a whole data packet into memory; rows and fields by index.
-class PacketReader {
+class SW_DATASET_EXPORT PacketReader {
  public:
   explicit PacketReader(std::span<const std::uint8_t> bytes);
   explicit PacketReader(const Variant& packet);  // a byte array; anything else raises sw::Error
@@ -96,7 +97,7 @@ class PacketReader {
 };
 
 // Reads a delta packet: one entry per change in the order the changes were made.
-class DeltaReader {
+class SW_DATASET_EXPORT DeltaReader {
  public:
   explicit DeltaReader(std::span<const std::uint8_t> bytes);
   explicit DeltaReader(const Variant& packet);
@@ -123,7 +124,7 @@ class DeltaReader {
 
 // Builds a delta packet change by change (the data set writes its change log with it; tests and tools may
 // too).
-class DeltaWriter {
+class SW_DATASET_EXPORT DeltaWriter {
  public:
   explicit DeltaWriter(std::vector<TFieldDef> fields);
   ~DeltaWriter();
@@ -142,6 +143,6 @@ class DeltaWriter {
 };
 
 // True when the bytes start like a packet of this format (magic); says nothing about the rest.
-bool LooksLikePacket(std::span<const std::uint8_t> bytes);
+SW_DATASET_EXPORT bool LooksLikePacket(std::span<const std::uint8_t> bytes);
 
 }  // namespace sw

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/dispatch/Export.h"
 
 namespace sw {
 
 // One argument of a call by number. Built implicitly from any value a Variant accepts (passed by value) or
 // with ByRef(variable) (passed by reference: the variable is sent and then overwritten with the value the
 // callee wrote back, if it wrote one).
-class CallArg {
+class SW_DISPATCH_EXPORT CallArg {
  public:
   template <class T>
   requires std::constructible_from<Variant, T&&> CallArg(T&& value) : value_(std::forward<T>(value)) {}
@@ -43,7 +44,7 @@ inline CallArg ByRef(Variant& target) {
   return CallArg::Ref(target);
 }
 
-class DispatchObject {
+class SW_DISPATCH_EXPORT DispatchObject {
  public:
   virtual ~DispatchObject() = default;
   // Calls the member with this number. Returns its result; raises sw::Error with the callee's fault text, or

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/dispatch/Export.h"
 #include "sw/dispatch/Wire.h"
 
 namespace sw {
 
 // What a handler knows about the call besides its arguments.
-struct CallContext {
+struct SW_DISPATCH_EXPORT CallContext {
   std::string object;  // the canonical object name the call resolved to
   std::int32_t number = 0;
   std::vector<bool> byRef;  // per argument
@@ -34,7 +35,7 @@ struct CallContext {
 
 using CallHandler = std::function<Variant(CallContext& context, std::vector<Variant>& args)>;
 
-class Dispatcher {
+class SW_DISPATCH_EXPORT Dispatcher {
  public:
   // Registers (or replaces) the handler of one call number of an object.
   void Register(std::string_view object, std::int32_t number, CallHandler handler);

@@ -10,18 +10,19 @@
 #include <string>
 
 #include "sw/dispatch/DispatchObject.h"
+#include "sw/dispatch/Export.h"
 #include "sw/dispatch/Wire.h"
 
 namespace sw {
 
-struct RemoteOptions {
+struct SW_DISPATCH_EXPORT RemoteOptions {
   std::chrono::milliseconds connectTimeout{5000};
   std::chrono::milliseconds readTimeout{120000};
   std::chrono::milliseconds writeTimeout{30000};
   std::uint32_t maxFrameSize = kDefaultMaxFrameSize;
 };
 
-class RemoteObject : public DispatchObject {
+class SW_DISPATCH_EXPORT RemoteObject : public DispatchObject {
  public:
   // Connects at once; raises sw::Error when the address does not resolve, the port is outside 1..65535 or the
   // connection fails. `object` is the object name or class identifier sent with every call.

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "sw/dispatch/Dispatcher.h"
+#include "sw/dispatch/Export.h"
 #include "sw/dispatch/Wire.h"
 
 namespace sw {
@@ -33,7 +34,7 @@ namespace sw {
 // Largest frame accepted by default from a connection that has not logged in.
 inline constexpr std::uint32_t kDefaultMaxLoginFrameSize = 64u * 1024u;
 
-struct ServerOptions {
+struct SW_DISPATCH_EXPORT ServerOptions {
   std::string address = "127.0.0.1";
   int port = 0;
   // Connections served at once (each has a thread); one more is closed as soon as it is accepted.
@@ -54,13 +55,13 @@ struct ServerOptions {
 };
 
 // What Stop() found and did: the calls in progress when it began, and how many of them sent their reply.
-struct DrainReport {
+struct SW_DISPATCH_EXPORT DrainReport {
   std::size_t callsInProgress = 0;
   std::size_t callsDrained = 0;
   std::size_t connectionsClosed = 0;
 };
 
-class TcpServer {
+class SW_DISPATCH_EXPORT TcpServer {
  public:
   TcpServer(const Dispatcher& dispatcher, ServerOptions options = {});
   ~TcpServer();

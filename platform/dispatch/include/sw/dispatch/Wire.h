@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/dispatch/Export.h"
 
 namespace sw {
 
@@ -49,7 +50,7 @@ void AppendLittleEndian(std::string& out, T v) {
 
 // Appends little-endian values to a byte string. The fixed-size writes are inline: a call frame is a few
 // dozen of them, and each is a handful of instructions.
-class WireWriter {
+class SW_DISPATCH_EXPORT WireWriter {
  public:
   // Room for a small call or reply from the start, so that one allocation serves most frames.
   WireWriter() { out_.reserve(256); }
@@ -77,7 +78,7 @@ class WireWriter {
 };
 
 // Reads little-endian values from a byte range; raises sw::Error on every shortfall or bad tag.
-class WireReader {
+class SW_DISPATCH_EXPORT WireReader {
  public:
   explicit WireReader(std::string_view bytes) : data_(bytes) {}
   std::uint8_t U8() { return static_cast<std::uint8_t>(Take(1)[0]); }
@@ -114,14 +115,14 @@ class WireReader {
 };
 
 // One argument of a call as it travels: its value and whether the callee may write it back.
-struct WireArg {
+struct SW_DISPATCH_EXPORT WireArg {
   Variant value;
   bool byRef = false;
   friend bool operator==(const WireArg&, const WireArg&) = default;
 };
 
 // A call: the target object (its name or class identifier), the call number and the arguments in order.
-struct CallFrame {
+struct SW_DISPATCH_EXPORT CallFrame {
   std::uint32_t requestId = 0;
   std::string object;
   std::int32_t number = 0;
@@ -130,14 +131,14 @@ struct CallFrame {
 };
 
 // A by-reference argument written back by the callee: its index in the call's argument list and new value.
-struct WrittenArg {
+struct SW_DISPATCH_EXPORT WrittenArg {
   std::uint32_t index = 0;
   Variant value;
   friend bool operator==(const WrittenArg&, const WrittenArg&) = default;
 };
 
 // A reply: either the result with the written-back by-reference arguments, or a fault text in their place.
-struct ReplyFrame {
+struct SW_DISPATCH_EXPORT ReplyFrame {
   std::uint32_t requestId = 0;
   bool fault = false;
   std::string faultText;  // when fault
@@ -156,22 +157,23 @@ struct ReplyFrame {
 
 // Payload encoders (without the length prefix) and decoders. Decoders raise sw::Error on malformed input,
 // including trailing bytes and a wrong version or kind.
-std::string EncodeCall(const CallFrame& call);
-std::string EncodeReply(const ReplyFrame& reply);
+SW_DISPATCH_EXPORT std::string EncodeCall(const CallFrame& call);
+SW_DISPATCH_EXPORT std::string EncodeReply(const ReplyFrame& reply);
 // The same payloads written into `buffer`: its contents are replaced and its capacity reused, so that a
 // connection encoding one frame after another allocates once.
-std::string EncodeCall(const CallFrame& call, std::string buffer);
-std::string EncodeReply(const ReplyFrame& reply, std::string buffer);
-CallFrame DecodeCall(std::string_view payload);
-ReplyFrame DecodeReply(std::string_view payload);
+SW_DISPATCH_EXPORT std::string EncodeCall(const CallFrame& call, std::string buffer);
+SW_DISPATCH_EXPORT std::string EncodeReply(const ReplyFrame& reply, std::string buffer);
+SW_DISPATCH_EXPORT CallFrame DecodeCall(std::string_view payload);
+SW_DISPATCH_EXPORT ReplyFrame DecodeReply(std::string_view payload);
 
 // Encoding of one variant on its own (the same bytes the frames use for values).
-std::string EncodeVariant(const Variant& v);
-Variant DecodeVariant(std::string_view bytes);
+SW_DISPATCH_EXPORT std::string EncodeVariant(const Variant& v);
+SW_DISPATCH_EXPORT Variant DecodeVariant(std::string_view bytes);
 
 // The 4-byte length prefix of a payload, and its reading with the size limit applied: raises sw::Error for a
 // zero length or one above maxFrameSize.
-std::string FrameHeader(std::size_t payloadSize);
-std::uint32_t ParseFrameHeader(const std::uint8_t (&header)[kFrameHeaderSize], std::uint32_t maxFrameSize);
+SW_DISPATCH_EXPORT std::string FrameHeader(std::size_t payloadSize);
+SW_DISPATCH_EXPORT std::uint32_t ParseFrameHeader(const std::uint8_t (&header)[kFrameHeaderSize],
+                                                  std::uint32_t maxFrameSize);
 
 }  // namespace sw

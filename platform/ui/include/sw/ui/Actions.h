@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 namespace sw {
 
 class TImageList;
 class TActionList;
 
-class TAction : public QAction {
+class SW_UI_EXPORT TAction : public QAction {
   Q_OBJECT
   Q_PROPERTY(qlonglong Tag READ Tag WRITE SetTag)
 
@@ -58,7 +60,7 @@ class TAction : public QAction {
   friend class TActionList;
 };
 
-class TActionList : public QObject {
+class SW_UI_EXPORT TActionList : public QObject {
   Q_OBJECT
 
  public:

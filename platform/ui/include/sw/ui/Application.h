@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 namespace sw {
 
-class TApplication : public QObject {
+class SW_UI_EXPORT TApplication : public QObject {
   Q_OBJECT
 
  public:
@@ -37,7 +39,7 @@ class TApplication : public QObject {
   void SetProgramDir(std::string dir);
 
   // Shows a modal message box through the modal hook. Flags are the classic button and icon flags
-  // (sw/common/MessageSink.h); the result is the pressed button's classic code (1 OK, 2 Cancel, 6 Yes, 7 No).
+  // (sw/core/MessageSink.h); the result is the pressed button's classic code (1 OK, 2 Cancel, 6 Yes, 7 No).
   int MessageBox(const std::string& text, const std::string& caption, int flags);
 
   // Called inside a catch block where an error would otherwise leave a Qt event handler: a silent abort is
@@ -50,8 +52,8 @@ class TApplication : public QObject {
 };
 
 // The module-wide application reference (may be null before anyone set it).
-TApplication* Application();
+SW_UI_EXPORT TApplication* Application();
 // Replaces the module-wide application reference and returns the previous one.
-TApplication* SetApplication(TApplication* app);
+SW_UI_EXPORT TApplication* SetApplication(TApplication* app);
 
 }  // namespace sw

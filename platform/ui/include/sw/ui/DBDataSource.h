@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "sw/ui/Export.h"
+
 namespace sw {
 
 class TClientDataSet;
 class TField;
 
-class TDBDataSource : public QObject {
+class SW_UI_EXPORT TDBDataSource : public QObject {
   Q_OBJECT
 
  public:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/ui/Export.h"
 
 namespace sw {
 
@@ -22,7 +23,7 @@ class TDBDataSource;
 class TField;
 
 // The tie between one editor and one field: follows the data source and tells the editor to re-read.
-class TFieldDataLink : public QObject {
+class SW_UI_EXPORT TFieldDataLink : public QObject {
   Q_OBJECT
 
  public:
@@ -56,7 +57,7 @@ class TFieldDataLink : public QObject {
   bool writing_ = false;
 };
 
-class TDBEdit : public QLineEdit {
+class SW_UI_EXPORT TDBEdit : public QLineEdit {
   Q_OBJECT
   Q_PROPERTY(qlonglong Tag READ Tag WRITE SetTag)
 
@@ -79,7 +80,7 @@ class TDBEdit : public QLineEdit {
 };
 
 // An edit with an ellipsis button at its right end; the button opens a look-up or a dialog.
-class TDBEditEh : public TDBEdit {
+class SW_UI_EXPORT TDBEditEh : public TDBEdit {
   Q_OBJECT
 
  public:
@@ -101,7 +102,7 @@ class TDBEditEh : public TDBEdit {
 
 // A numeric edit: accepts numbers only, optionally within a range, and shows its value through a number
 // picture (DisplayFormat) while it does not have the focus; with the focus it shows the plain number.
-class TDBNumberEditEh : public TDBEdit {
+class SW_UI_EXPORT TDBNumberEditEh : public TDBEdit {
   Q_OBJECT
 
  public:
@@ -140,7 +141,7 @@ class TDBNumberEditEh : public TDBEdit {
 
 // A date edit that can be empty: empty it shows nothing and a bound field gets null. Delete or Backspace
 // over the whole text empties it.
-class TDBDateTimeEditEh : public QDateEdit {
+class SW_UI_EXPORT TDBDateTimeEditEh : public QDateEdit {
   Q_OBJECT
 
  public:
@@ -164,7 +165,7 @@ class TDBDateTimeEditEh : public QDateEdit {
 };
 
 // A drop-down list: Items are shown; KeyItems (when given) are stored in the field, else the item texts.
-class TDBComboBoxEh : public QComboBox {
+class SW_UI_EXPORT TDBComboBoxEh : public QComboBox {
   Q_OBJECT
 
  public:
@@ -179,7 +180,7 @@ class TDBComboBoxEh : public QComboBox {
 };
 
 // A check box that stores ValueChecked or ValueUnchecked.
-class TDBCheckBoxEh : public QCheckBox {
+class SW_UI_EXPORT TDBCheckBoxEh : public QCheckBox {
   Q_OBJECT
 
  public:
@@ -192,7 +193,7 @@ class TDBCheckBoxEh : public QCheckBox {
   TFieldDataLink link_;
 };
 
-class TDBMemo : public QPlainTextEdit {
+class SW_UI_EXPORT TDBMemo : public QPlainTextEdit {
   Q_OBJECT
 
  public:

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 class QMenu;
 
 namespace sw {
@@ -22,19 +24,19 @@ enum class TSortMarkerEh { smNone, smDown, smUp };
 enum class TFooterValueType { fvtNon, fvtSum, fvtCount, fvtStaticText };
 enum class TColumnButtonStyleEh { cbsNone, cbsEllipsis };
 
-struct TColumnTitleEh {
+struct SW_UI_EXPORT TColumnTitleEh {
   std::string Caption;  // "|" separates stacked title levels, top first
   TSortMarkerEh SortMarker = TSortMarkerEh::smNone;
   bool TitleButton = false;  // the title is clickable
 };
 
-struct TColumnFooterEh {
+struct SW_UI_EXPORT TColumnFooterEh {
   TFooterValueType ValueType = TFooterValueType::fvtNon;
   std::string Value;          // the fixed text of fvtStaticText
   std::string DisplayFormat;  // number picture of a sum; "*" hides the sum behind a "*"
 };
 
-class TColumnEh {
+class SW_UI_EXPORT TColumnEh {
  public:
   std::string FieldName;
   TColumnTitleEh Title;
@@ -56,7 +58,7 @@ class TColumnEh {
 };
 
 // Grid options that the forms switch.
-struct TDBGridEhOptions {
+struct SW_UI_EXPORT TDBGridEhOptions {
   bool Flat = false;              // fixed cells drawn without the three-dimensional look
   bool AutoSortMarking = false;   // a title click moves the sort marker
   bool MultiSortMarking = false;  // Ctrl + click adds a column to the sort instead of replacing it
@@ -65,7 +67,7 @@ struct TDBGridEhOptions {
   int FooterRowCount = 0;
 };
 
-class TDBGridEh : public QTableView {
+class SW_UI_EXPORT TDBGridEh : public QTableView {
   Q_OBJECT
 
  public:

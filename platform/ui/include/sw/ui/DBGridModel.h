@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "sw/ui/Export.h"
+
 namespace sw {
 
 class TDBGridEh;
@@ -14,7 +16,7 @@ class TDBDataSource;
 // Header data role under which the model gives a column's field name (for hosts that see only Qt classes).
 inline constexpr int kFieldNameRole = Qt::UserRole + 1;
 
-class TDBGridModel : public QAbstractTableModel {
+class SW_UI_EXPORT TDBGridModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:

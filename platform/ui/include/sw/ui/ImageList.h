@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 namespace sw {
 
-class TImageList : public QObject {
+class SW_UI_EXPORT TImageList : public QObject {
   Q_OBJECT
 
  public:

@@ -13,18 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 namespace sw::ui {
 
 // Runs the window modally and returns its result: the pressed standard button of a QMessageBox, the result
 // code of a QDialog, or the "ModalResult" property of any other window when it closes (0 when unset).
-int RunModal(QWidget& window);
+SW_UI_EXPORT int RunModal(QWidget& window);
 
 // Runs a window modally without asking the driver (the hook's default path).
-int ExecModal(QWidget& window);
+SW_UI_EXPORT int ExecModal(QWidget& window);
 
 // Base of the drivers. Constructing one installs it (the previous one is restored when it is destroyed); a
 // QApplication must exist.
-class ModalDriver : public QObject {
+class SW_UI_EXPORT ModalDriver : public QObject {
   Q_OBJECT
 
  public:
@@ -44,18 +46,18 @@ class ModalDriver : public QObject {
 };
 
 // What a driven modal window showed.
-struct ShownWindow {
+struct SW_UI_EXPORT ShownWindow {
   std::string className;   // meta-object class name, e.g. "QMessageBox"
   std::string objectName;  // the component name
   std::string title;       // window title (a message box's caption)
   std::string text;        // a message box's text, else empty
 };
 
-ShownWindow DescribeWindow(const QWidget& window);
+SW_UI_EXPORT ShownWindow DescribeWindow(const QWidget& window);
 
 // Answers modal windows from a queue and records what each showed. With the queue empty a message box gets
 // its natural answer (No for Yes/No, Cancel for OK/Cancel, OK otherwise) and any other window the result 0.
-class ScriptedModalDriver : public ModalDriver {
+class SW_UI_EXPORT ScriptedModalDriver : public ModalDriver {
   Q_OBJECT
 
  public:
@@ -83,6 +85,6 @@ class ScriptedModalDriver : public ModalDriver {
 };
 
 // Natural answer of a message box: No when it has a No button, else Cancel when it has one, else OK.
-int NaturalAnswer(const QMessageBox& box);
+SW_UI_EXPORT int NaturalAnswer(const QMessageBox& box);
 
 }  // namespace sw::ui

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 namespace sw {
 
 class TPageControl;
 
-class TTabSheet : public QWidget {
+class SW_UI_EXPORT TTabSheet : public QWidget {
   Q_OBJECT
 
  public:
@@ -31,7 +33,7 @@ class TTabSheet : public QWidget {
   TPageControl& control_;
 };
 
-class TPageControl : public QTabWidget {
+class SW_UI_EXPORT TPageControl : public QTabWidget {
   Q_OBJECT
 
  public:

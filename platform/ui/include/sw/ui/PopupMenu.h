@@ -6,13 +6,15 @@
 #include <QPointer>
 #include <string>
 
+#include "sw/ui/Export.h"
+
 namespace sw {
 
 class TAction;
 
 // One named menu item. Bound to an action it shows the action's caption, shortcut, image, enabled and
 // visible state and runs the action when chosen; unbound it has its own caption and triggered signal.
-class TMenuItem : public QAction {
+class SW_UI_EXPORT TMenuItem : public QAction {
   Q_OBJECT
 
  public:
@@ -27,7 +29,7 @@ class TMenuItem : public QAction {
   TAction* action_ = nullptr;
 };
 
-class TPopupMenu : public QMenu {
+class SW_UI_EXPORT TPopupMenu : public QMenu {
   Q_OBJECT
 
  public:

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 class QLabel;
 
 namespace sw {
 
-class TStatusBar : public QStatusBar {
+class SW_UI_EXPORT TStatusBar : public QStatusBar {
   Q_OBJECT
 
  public:

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sw/ui/Export.h"
+
 class QMenu;
 
 namespace sw {
@@ -20,7 +22,7 @@ class FlowLayout;
 
 enum class TToolButtonStyle { tbsButton, tbsDropDown, tbsSeparator, tbsDivider };
 
-class TToolButton : public QToolButton {
+class SW_UI_EXPORT TToolButton : public QToolButton {
   Q_OBJECT
 
  public:
@@ -58,7 +60,7 @@ class TToolButton : public QToolButton {
   bool shown_ = true;
 };
 
-class TToolBar : public QToolBar {
+class SW_UI_EXPORT TToolBar : public QToolBar {
   Q_OBJECT
 
  public:

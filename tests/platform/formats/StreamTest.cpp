@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sw/common/USysStream.h"
 #include "sw/core/Error.h"
+#include "sw/formats/USysStream.h"
 
 using namespace sw;
 

@@ -4,7 +4,10 @@
 // answers from a script. Without a sink set, a default one writes to stderr and answers No.
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "sw/core/Export.h"
 
 namespace sw {
 
@@ -33,19 +36,19 @@ inline constexpr int kNo = 7;
 // read and write failures). Plain is a box whose flags name none of those.
 enum class MessageKind { Question, Information, Error, Warning, Prompt, Plain };
 
-const char* MessageKindName(MessageKind kind);
+SW_CORE_EXPORT const char* MessageKindName(MessageKind kind);
 
 // The kind a set of flags shows: Yes/No with the question icon is a question, else the icon decides.
-MessageKind KindOfFlags(int flags);
+SW_CORE_EXPORT MessageKind KindOfFlags(int flags);
 
-struct MessageBoxRequest {
+struct SW_CORE_EXPORT MessageBoxRequest {
   MessageKind kind = MessageKind::Plain;
   std::string caption;
   std::string text;
   int flags = 0;
 };
 
-class MessageSink {
+class SW_CORE_EXPORT MessageSink {
  public:
   virtual ~MessageSink() = default;
   // Shows a modal box and returns the code of the pressed button (id::kYes, id::kNo, id::kOk, ...).
@@ -56,14 +59,20 @@ class MessageSink {
   virtual void ShowMessage(const std::string& text) = 0;
 };
 
+// The caption of every message box of the product.
+inline constexpr std::string_view kMessageCaption = "Norvik商业";
+
 // The sink in use: the one last set, or the default stderr sink.
-MessageSink& CurrentMessageSink();
+SW_CORE_EXPORT MessageSink& CurrentMessageSink();
 // Sets the sink in use (not owned; it must outlive its use) and returns the previous one (nullptr when that
 // was the default). nullptr restores the default sink.
-MessageSink* SetMessageSink(MessageSink* sink);
+SW_CORE_EXPORT MessageSink* SetMessageSink(MessageSink* sink);
+
+// Shows a box with the product caption through the current sink; returns the pressed button (sw::id).
+SW_CORE_EXPORT int ShowCaptionedBox(MessageKind kind, std::string_view text, int flags);
 
 // Sets a sink for the lifetime of this object and restores the previous one afterwards.
-class ScopedMessageSink {
+class SW_CORE_EXPORT ScopedMessageSink {
  public:
   explicit ScopedMessageSink(MessageSink& sink) : previous_(SetMessageSink(&sink)) {}
   ~ScopedMessageSink() { SetMessageSink(previous_); }
@@ -75,7 +84,7 @@ class ScopedMessageSink {
 };
 
 // Writes every box and message to stderr and answers No to a question, OK otherwise.
-class StderrMessageSink : public MessageSink {
+class SW_CORE_EXPORT StderrMessageSink : public MessageSink {
  public:
   int ShowBox(const MessageBoxRequest& box) override;
   void Beep() override;
@@ -85,7 +94,7 @@ class StderrMessageSink : public MessageSink {
 // Records every box, beep and plain message. A box with a single OK button is answered OK. A box that offers
 // a choice (Yes/No, OK/Cancel, ...) takes the next answer of the script, or the default answer once the
 // script is used up.
-class RecordingMessageSink : public MessageSink {
+class SW_CORE_EXPORT RecordingMessageSink : public MessageSink {
  public:
   int ShowBox(const MessageBoxRequest& box) override;
   void Beep() override { ++beeps_; }

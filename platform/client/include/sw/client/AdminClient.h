@@ -5,23 +5,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "sw/client/Export.h"
+#include "sw/client/ServerAddress.h"
 #include "sw/core/Variant.h"
 #include "sw/dispatch/RemoteObject.h"
 
-namespace sw::appserver {
+namespace sw::client {
 
-constexpr const char* kDefaultServer = "127.0.0.1:7411";
-
-struct HostPort {
-  std::string host;
-  int port = 0;
-};
-// "HOST:PORT" (a missing host means 127.0.0.1); raises sw::Error on anything else.
-HostPort ParseHostPort(std::string_view text);
-
-class AdminClient {
+class SW_CLIENT_EXPORT AdminClient {
  public:
   // Connects and logs in (position: the login position; empty lets the server use the client's address).
   AdminClient(const HostPort& server, const std::string& user, const std::string& password,
@@ -49,7 +41,4 @@ class AdminClient {
   std::string loginId_;
 };
 
-// A server reply that is a text in place of a result raises sw::Error with exactly that text.
-void RaiseIfText(const Variant& reply);
-
-}  // namespace sw::appserver
+}  // namespace sw::client

@@ -1,4 +1,4 @@
-#include "sw/common/USysStream.h"
+#include "sw/formats/USysStream.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "sw/core/Variant.h"
+#include "sw/formats/Export.h"
 
 namespace sw {
 
@@ -16,11 +17,11 @@ inline constexpr std::size_t kMaxInflatedPacket = std::size_t{512} * 1024 * 1024
 
 // An empty variant is returned unchanged. Otherwise the bytes of the byte array are compressed at level 1 and
 // returned as a new byte array with lower bound 0. Any other kind of value raises sw::Error.
-Variant CompressPacket(const Variant& packet);
+SW_FORMATS_EXPORT Variant CompressPacket(const Variant& packet);
 
 // Compresses a packet handed over in pieces (a writer that encodes it a column at a time) into the very
 // stream CompressPacket writes for the whole packet, without the whole packet ever being in memory.
-class PacketCompressor {
+class SW_FORMATS_EXPORT PacketCompressor {
  public:
   PacketCompressor();
   ~PacketCompressor();
@@ -41,10 +42,11 @@ class PacketCompressor {
 // array with lower bound 0. Raises sw::Error when the value is not a byte array, when its bytes are not a
 // complete zlib stream (garbage, truncated, bad checksum), or when it would inflate to more than
 // `maxInflated` bytes.
-Variant DecompressPacket(const Variant& packet, std::size_t maxInflated = kMaxInflatedPacket);
+SW_FORMATS_EXPORT Variant DecompressPacket(const Variant& packet,
+                                           std::size_t maxInflated = kMaxInflatedPacket);
 
 // Whether a value is a byte array that starts like a zlib stream (the two-byte header of RFC 1950: method 8,
 // header checksum a multiple of 31). A received packet that does is inflated; others are taken as they are.
-bool LooksZipped(const Variant& packet);
+SW_FORMATS_EXPORT bool LooksZipped(const Variant& packet);
 
 }  // namespace sw

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sw/appserver/Db.h"
+#include "sw/client/ServerAddress.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 
@@ -156,12 +157,14 @@ ServerProcess::ServerProcess(const std::string& databaseUrl, std::vector<std::st
   char c = 0;
   while (read(fds[0], &c, 1) == 1 && c != '\n') out += c;
   close(fds[0]);
-  const auto colon = out.rfind(':');
-  if (!StartsWithText(out, "listening on") || colon == std::string::npos) {
+  constexpr std::string_view kListening = "listening on ";
+  try {
+    if (!StartsWithText(out, kListening)) throw Error("no address");
+    port_ = client::ParseHostPort(std::string_view(out).substr(kListening.size())).port;
+  } catch (const Error&) {
     Stop();
     throw Error("staffwatch-server did not start: \"" + out + "\"");
   }
-  port_ = std::stoi(out.substr(colon + 1));
 }
 
 ServerProcess::~ServerProcess() {

@@ -1,4 +1,4 @@
-#include "sw/common/MessageSink.h"
+#include "sw/core/MessageSink.h"
 
 #include <atomic>
 #include <iostream>
@@ -59,6 +59,11 @@ MessageSink& CurrentMessageSink() {
 
 MessageSink* SetMessageSink(MessageSink* sink) {
   return g_sink.exchange(sink);
+}
+
+int ShowCaptionedBox(MessageKind kind, std::string_view text, int flags) {
+  return CurrentMessageSink().ShowBox(
+      MessageBoxRequest{kind, std::string(kMessageCaption), std::string(text), flags});
 }
 
 int StderrMessageSink::ShowBox(const MessageBoxRequest& box) {

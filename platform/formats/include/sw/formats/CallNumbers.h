@@ -1,6 +1,6 @@
 #pragma once
 // The call numbers of the application server's objects, as the module's build of 2010 uses them. The server
-// answers these numbers with the argument shapes of the remote call catalogue (see sysPstInterface.h).
+// answers these numbers with the argument shapes of the remote call catalogue (docs/protocol.md).
 #include <cstdint>
 
 namespace sw {
@@ -26,6 +26,11 @@ enum RemoteCallNumber : std::int32_t {
   rcCheckGeneralConnection = 417,
   rcQueryTable = 349,
 };
+
+// The host's calls on Icomm, outside the module's catalogue: Login (user, password, position) answers the
+// login id and the user's values; Logout (login id) ends that login.
+inline constexpr std::int32_t kCallLogin = 9001;
+inline constexpr std::int32_t kCallLogout = 9002;
 
 // The field-list argument of SearchClassData that asks for the timing reply.
 inline constexpr const char* kSearchTimingMode = "@TIME@";

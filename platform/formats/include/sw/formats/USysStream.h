@@ -10,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "sw/formats/Export.h"
+
 namespace sw {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // A growable byte buffer with a current position. Reads deliver what is there and never fail; writes grow the
 // buffer. The position never lies beyond the end: seeking there raises sw::Error.
-class TMemoryStream {
+class SW_FORMATS_EXPORT TMemoryStream {
  public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -58,7 +60,7 @@ class TMemoryStream {
 // by the bytes moved. A value that is not wholly present reads as 0 (or an empty string): the position then
 // stays at the end and `Truncated()` turns true, so a reader of a layout can tell a short stream from real
 // zeros.
-class TSysStream {
+class SW_FORMATS_EXPORT TSysStream {
  public:
   // The longest string the 2-byte length can describe.
   static constexpr std::size_t kMaxStringLength = 65535;

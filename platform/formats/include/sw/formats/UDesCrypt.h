@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "sw/formats/Export.h"
+
 namespace sw {
 
 // The fixed key under which the module protects texts for the application server.
 inline constexpr std::string_view kProtectionKey = "71594835";
 
-class TUDesCrypt {
+class SW_FORMATS_EXPORT TUDesCrypt {
  public:
   using KeyBytes = std::array<std::uint8_t, 8>;
 
@@ -44,5 +46,12 @@ class TUDesCrypt {
   std::array<std::uint64_t, 16> roundKeys_{};
   bool hasKey_ = false;
 };
+
+// The protected form of a text as the module sends SQL to the application server: the GBK bytes of the text
+// enciphered under kProtectionKey, as uppercase hexadecimal.
+SW_FORMATS_EXPORT std::string EncryptText(std::string_view text);
+// The reverse of EncryptText: hexadecimal digits back to the GBK bytes, then to UTF-8. Raises sw::Error on a
+// text that is not a well-formed enciphered text.
+SW_FORMATS_EXPORT std::string DecryptText(std::string_view hex);
 
 }  // namespace sw

@@ -1,17 +1,25 @@
 #pragma once
-// The outward face of libstaffwatch.so: five form factories exported by name with C linkage. Each takes the
-// host's application object and a close callback and returns the new form, not yet shown. The host sets
+// The outward face of libstaffwatch.so as the host sees it: five form factories exported by name with C
+// linkage. Each takes the host's application object and a close callback and returns the new form (a main
+// window of Qt, the module's own form class behind it), not yet shown. The host sets
 // FunCode and Tag on the returned form (properties "FunCode" and "Tag", or SetFunCode/SetTag) before showing
 // it. ELF has no export ordinals; the ordinals the module publishes are kept here for the host's menu order.
+#include <QMainWindow>
 #include <array>
+#include <cstdint>
 
-#include "sw/forms/UBase.h"
+#include "sw/ui/Export.h"
 
 namespace sw {
 
-using TFormFactory = TfrmBase* (*)(TApplication* app, TCloseCallback callback);
+class TApplication;
 
-struct TFactoryExport {
+// The host's close notification: called with the closing form's Tag.
+using TCloseCallback = void (*)(std::int32_t tag);
+
+using TFormFactory = QMainWindow* (*)(TApplication* app, TCloseCallback callback);
+
+struct SW_UI_EXPORT TFactoryExport {
   int Ordinal;
   const char* Name;     // exported symbol
   const char* Form;     // class of the created form

@@ -1,5 +1,6 @@
-#include "sw/common/UDesCrypt.h"
+#include "sw/formats/UDesCrypt.h"
 
+#include "sw/core/CodePage.h"
 #include "sw/core/Error.h"
 
 namespace sw {
@@ -227,6 +228,16 @@ std::string TUDesCrypt::DecryptFromHex(std::string_view hex, std::string_view ke
   const std::size_t end = plain.find_last_not_of('\0');
   plain.resize(end == std::string::npos ? 0 : end + 1);
   return plain;
+}
+
+std::string EncryptText(std::string_view text) {
+  TUDesCrypt des;
+  return des.EncryptToHex(Utf8ToGbk(text), kProtectionKey);
+}
+
+std::string DecryptText(std::string_view hex) {
+  TUDesCrypt des;
+  return GbkToUtf8(des.DecryptFromHex(hex, kProtectionKey));
 }
 
 }  // namespace sw

@@ -14,7 +14,8 @@
 
 #include "TestSupport.h"
 #include "sw/appserver/AppServer.h"
-#include "sw/common/MessageSink.h"
+#include "sw/client/Login.h"
+#include "sw/core/MessageSink.h"
 #include "sw/data/sysBaseBL.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/dispatch/Dispatcher.h"
@@ -64,14 +65,12 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
   // Logs in as the host does (from `position`, which users limited to their positions need) and publishes
   // the session values of the user.
   void Login(const std::string& user, const std::string& password, const std::string& position = "") {
-    const Variant reply = GetIcommIntf()->Call(appserver::kCallLogin, {user, password, position});
-    ASSERT_TRUE(reply.IsArray()) << reply.ToString();
-    const auto& items = reply.AsArray().items;
-    SetStringByName("LoginId", items[0].ToString());
-    SetStringByName("UserId", items[1].ToString());
-    SetStringByName("UserCode", items[2].ToString());
-    SetStringByName("UserName", items[3].ToString());
-    SetStringByName("OrgCode", items[4].ToString());
+    const client::LoginReply login = client::Login(*GetIcommIntf(), user, password, position);
+    SetStringByName("LoginId", login.loginId);
+    SetStringByName("UserId", login.userId);
+    SetStringByName("UserCode", login.userCode);
+    SetStringByName("UserName", login.userName);
+    SetStringByName("OrgCode", login.orgCode);
   }
 
   // The rows of one search reply at most (0: no limit); a derived fixture sets it in its constructor.

@@ -1,4 +1,4 @@
-#include "sw/common/UDesCrypt.h"
+#include "sw/formats/UDesCrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "sw/common/UString.h"
 #include "sw/core/Error.h"
 
 namespace sw {
@@ -69,7 +68,6 @@ const TextCase kTextCases[] = {
 TEST(EncryptText, EnciphersGbkBytesUnderTheProtectionKey) {
   for (const TextCase& c : kTextCases) {
     EXPECT_EQ(EncryptText(c.plain), c.hex) << c.name;
-    EXPECT_EQ(TUString().EncryptText(c.plain), c.hex) << c.name;
     EXPECT_EQ(DecryptText(c.hex), c.plain) << c.name;
   }
 }

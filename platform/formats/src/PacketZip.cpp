@@ -1,4 +1,4 @@
-#include "sw/common/PacketZip.h"
+#include "sw/formats/PacketZip.h"
 
 #include <zlib.h>
 
