@@ -22,16 +22,6 @@ constexpr std::uint32_t kFatSect = 0xFFFFFFFD;
 constexpr std::uint32_t kDifSect = 0xFFFFFFFC;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 
-void U8(std::string& out, std::uint8_t v) {
-  out.push_back(static_cast<char>(v));
-}
-void U16(std::string& out, std::uint16_t v) {
-  AppendLittleEndian(out, v);
-}
-void U32(std::string& out, std::uint32_t v) {
-  AppendLittleEndian(out, v);
-}
-
 // One 128-byte directory entry; an empty name makes an unused entry.
 void DirectoryEntry(std::string& out, std::string_view name, std::uint8_t type, std::uint32_t child,
                     std::uint32_t start, std::uint32_t size) {

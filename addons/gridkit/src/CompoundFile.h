@@ -8,10 +8,24 @@
 // the 109 that the header lists, further ones are chained through DIFAT sectors, so streams of any size the
 // format can hold are written correctly.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "sw/dispatch/Wire.h"
+
 namespace sw::gridkit {
+
+// Little-endian writers shared by the compound file and the workbook records inside it.
+inline void U8(std::string& out, std::uint8_t v) {
+  out.push_back(static_cast<char>(v));
+}
+inline void U16(std::string& out, std::uint16_t v) {
+  AppendLittleEndian(out, v);
+}
+inline void U32(std::string& out, std::uint32_t v) {
+  AppendLittleEndian(out, v);
+}
 
 class SaveFile;
 

@@ -39,16 +39,6 @@ constexpr std::uint16_t kFmtDate = 164;
 constexpr std::uint16_t kFmtDateTime = 165;
 constexpr std::uint16_t kFmtTime = 166;
 
-void U8(std::string& out, std::uint8_t v) {
-  out.push_back(static_cast<char>(v));
-}
-void U16(std::string& out, std::uint16_t v) {
-  AppendLittleEndian(out, v);
-}
-void U32(std::string& out, std::uint32_t v) {
-  AppendLittleEndian(out, v);
-}
-
 void Record(std::string& out, std::uint16_t type, std::string_view body) {
   U16(out, type);
   U16(out, static_cast<std::uint16_t>(body.size()));
