@@ -1,6 +1,6 @@
 // A stand-in for the gridkit and printdesk add-ons in tests: every gridkit function except DbToRtf, and
-// CreateReport. The library is loaded afresh for every call, so it keeps no state; the test steers it
-// through the environment:
+// CreateReport (a report manager that traces its operations). The library is loaded afresh for every call, so
+// it keeps no state; the test steers it through the environment:
 //   SW_STUB_REPLY  the out-text of xtShowLocate and xtShowFilter (none when unset);
 //   SW_STUB_FAIL   "1": every function fails;
 //   SW_STUB_TRACE  a file to which each call appends a line: the function's name and its text arguments.
@@ -12,6 +12,7 @@
 
 #include "sw/grid/GridKitApi.h"
 #include "sw/grid/PrintDeskApi.h"
+#include "sw/testing/StubReportManager.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ int Layout(const char* name, const char* key, const char* user) {
   Trace(std::string(name) + " " + (key ? key : "") + " " + (user ? user : ""));
   return Result();
 }
-
-class StubReport : public sw::IReportManager {};
 
 }  // namespace
 
@@ -71,6 +70,6 @@ __attribute__((visibility("default"))) void SetOldApplication() {
 }
 __attribute__((visibility("default"))) void CreateReport(sw::TReportManagerRef* report, sw::TApplication*) {
   Trace("CreateReport");
-  *report = std::make_shared<StubReport>();
+  *report = std::make_shared<sw::testing::StubReportManager>(Trace);
 }
 }

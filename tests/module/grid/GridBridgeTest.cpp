@@ -23,6 +23,7 @@
 #include "sw/grid/OperationLog.h"
 #include "sw/grid/ReportManager.h"
 #include "sw/hostvars/HostVars.h"
+#include "sw/testing/StubReportManager.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
 #include "sw/ui/ImageList.h"
@@ -162,7 +163,7 @@ TEST_F(GridBridgeTest, DefaultLibraryFileNames) {
   EXPECT_EQ(PrintDeskLibraryFile(), "libprintdesk.so");
 }
 
-class StandingReport : public IReportManager {};
+using StandingReport = sw::testing::StubReportManager;
 
 TEST_F(GridBridgeTest, ReportManagerIsRetriedAfterAFailedLoadAndKeptAfterASuccess) {
   const fs::path file = dir_ / "libprintdesk.so";
