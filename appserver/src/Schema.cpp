@@ -120,7 +120,9 @@ std::vector<TableDef> MakeTables() {
   t.push_back({"tSysPrnFormat",
                {Txt("FunCode", 20), Int("SerialNo"), Txt("UserCode", 20), Txt("UserName", 40),
                 Txt("PopName", 60), Flag("IsEnabled"), Txt("IsBill", 4), Flag("DefValue"), Txt("Remark", 200),
-                Date("LrDate"), Int("PageNo"), Txt("OrgCode", 20), Txt("PrnType", 20)},
+                Date("LrDate"), Int("PageNo"), Txt("OrgCode", 20), Txt("PrnType", 20),
+                // The report layout of the format (the printdesk engine's JSON text); empty: the default one.
+                Txt("Layout", kMaxLayoutLength)},
                {"FunCode", "SerialNo"}});
   t.push_back({"tSysWhere",
                {Int("tableid"), Txt("swherename", 40), Txt("swheretxt", 4000), Txt("UserCode", 20)},

@@ -37,8 +37,11 @@ std::string CanonicalColumnName(std::string_view name);
 
 // Current schema version, kept in tSysSchema. 2 added tSysCaption (captions in other languages); 3 gave the
 // related functions (tNavRefFun) their organisation, system-set mark and user, and added the session token
-// hash and times to tSysOnline.
-constexpr int kSchemaVersion = 3;
+// hash and times to tSysOnline; 4 added the report layout of the print formats (tSysPrnFormat.Layout).
+constexpr int kSchemaVersion = 4;
+
+// Characters a print format's report layout may hold.
+constexpr int kMaxLayoutLength = 20000;
 
 // Creates every missing table, column, index and view (an older version gains what was added since); returns
 // true when the schema was created now (first start), false when it existed already. Throws sw::Error when
