@@ -197,6 +197,16 @@ TEST_P(SqlSandboxAttackTest, TheWriteFunctionsAreAServerOption) {
   EXPECT_EQ(Scalar(admin, "SELECT COUNT(*) FROM tUsrUser WHERE UserId = 5"), "1");
 }
 
+TEST_P(SqlSandboxAttackTest, AServerConnectedAsSuperuserStartsOnlyWhenTold) {
+  if (!Postgres()) GTEST_SKIP() << "PostgreSQL roles";
+  const auto at = url_.find("staffwatch@");
+  ASSERT_NE(at, std::string::npos) << "the test cluster serves its databases as the owner role";
+  const std::string superuser = std::string(url_).replace(at, 10, "postgres");
+  EXPECT_THROW(test::ServerProcess(superuser, {"--demo"}), Error);
+  test::ServerProcess allowed(superuser, {"--demo", "--pg-allow-superuser"});
+  EXPECT_GT(allowed.Port(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlSandboxAttackTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

@@ -149,6 +149,20 @@ TEST_P(SqlSandboxTest, AValueAndAResultHaveTheirLimits) {
             5000);
 }
 
+TEST_P(SqlSandboxTest, ASuperuserConnectionIsRefused) {
+  if (db_->Dialect() != DbDialect::Postgres) GTEST_SKIP() << "PostgreSQL roles";
+  auto admin = OpenDbConnector(*test::PgAdminUrl())->Connect();
+  std::string warning;
+  try {
+    PreparePgClientRole(*admin, kDefaultPgClientRole, false, warning);
+    ADD_FAILURE() << "a superuser connection was accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("--pg-allow-superuser"), std::string::npos) << e.what();
+  }
+  // A client role the server's role cannot take is refused as well.
+  EXPECT_THROW(PreparePgClientRole(*db_, "pg_read_server_files", false, warning), Error);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlSandboxTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
