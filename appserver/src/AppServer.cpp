@@ -110,6 +110,11 @@ AppServer::~AppServer() {
 bool AppServer::Initialize() {
   auto db = pool_.Acquire();
   const bool created = EnsureSchema(*db);
+  if (db->Dialect() == DbDialect::Postgres) {
+    std::string warning;
+    PreparePgClientRole(*db, options_.pgClientRole, options_.pgAllowSuperuser, warning);
+    if (!warning.empty()) std::fprintf(stderr, "staffwatch-server: warning: %s\n", warning.c_str());
+  }
   LoadDictionarySeeds(*db, options_.seedDir);
   if (options_.demo) LoadDemoData(*db, options_.seedDir, options_.passwordIterations);
   dictionary_.Invalidate();

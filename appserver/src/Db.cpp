@@ -89,6 +89,11 @@ std::vector<std::string> DbConnection::TakeNotices() {
   return {};
 }
 
+void DbConnection::BeginClientSql(const ClientSqlRules&) {
+  throw Error("@此数据库连接不能执行客户端SQL。");
+}
+void DbConnection::EndClientSql(bool) {}
+
 void DbConnection::Begin() {
   Execute(Dialect() == DbDialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
 }

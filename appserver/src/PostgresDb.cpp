@@ -2,6 +2,7 @@
 // timeout set on every connection.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +14,8 @@
 
 #include "DbBackends.h"
 #include "DbValues.h"
+#include "sw/appserver/Dictionary.h"
+#include "sw/appserver/SqlSandbox.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 
@@ -106,6 +109,23 @@ class PostgresConnection final : public DbConnection {
   DbDialect Dialect() const override { return DbDialect::Postgres; }
 
   DbResult Execute(std::string_view sql, const std::vector<Variant>& params) override {
+    if (client_) {
+      RefuseClientStatementKind(sql);
+      // A client's query comes in batches through a cursor and is counted as it arrives, instead of being
+      // received whole first.
+      if (IsQueryText(sql)) {
+        DbResult result;
+        ResultBudget budget(rules_);
+        Stream(sql, params, &result.columns, [&](const std::vector<DbColumn>&, std::span<const DbValue> row) {
+          budget.Add(row);
+          std::vector<Variant> values;
+          values.reserve(row.size());
+          for (const DbValue& v : row) values.push_back(v.ToVariant());
+          result.rows.push_back(std::move(values));
+        });
+        return result;
+      }
+    }
     const std::string text = PostgresPlaceholders(sql);
     std::vector<std::string> values;
     std::vector<const char*> ptrs;
@@ -136,6 +156,29 @@ class PostgresConnection final : public DbConnection {
   // for the cursor's lifetime. The statement timeout holds for every batch.
   std::size_t ExecuteEach(std::string_view sql, const std::vector<Variant>& params,
                           const RowFn& fn) override {
+    if (!client_) return Stream(sql, params, nullptr, fn);
+    RefuseClientStatementKind(sql);
+    ResultBudget budget(rules_);
+    return Stream(sql, params, nullptr,
+                  [&](const std::vector<DbColumn>& columns, std::span<const DbValue> row) {
+                    budget.Add(row);
+                    fn(columns, row);
+                  });
+  }
+
+ private:
+  // Whether a client statement is a query (read through a cursor): SELECT, VALUES or WITH first.
+  static bool IsQueryText(std::string_view sql) {
+    const std::string t = UpperCase(Trim(sql.substr(0, std::min<std::size_t>(sql.size(), 64))));
+    std::string_view v = t;
+    while (!v.empty() && (v[0] == '(' || v[0] == ' ')) v.remove_prefix(1);
+    return v.starts_with("SELECT") || v.starts_with("VALUES") || v.starts_with("WITH");
+  }
+
+  // The rows of a query through a cursor (see ExecuteEach); `columns` receives the result's columns, also of
+  // an empty result.
+  std::size_t Stream(std::string_view sql, const std::vector<Variant>& params,
+                     std::vector<DbColumn>* columnsOut, const RowFn& fn) {
     std::vector<std::string> values;
     std::vector<const char*> ptrs;
     std::vector<int> lengths, formats;
@@ -160,6 +203,7 @@ class PostgresConnection final : public DbConnection {
             columns.push_back({PQfname(res.get(), c), TypeOf(PQftype(res.get(), c))});
           row.resize(columns.size());
           blobs.resize(columns.size());
+          if (columnsOut != nullptr) *columnsOut = columns;
         }
         const int nrow = PQntuples(res.get());
         for (int r = 0; r < nrow; ++r) {
@@ -188,9 +232,32 @@ class PostgresConnection final : public DbConnection {
     }
   }
 
+ public:
   void ExecuteScript(std::string_view sql) override {
     const std::string text(sql);
     Check(ResultPtr(PQexec(conn_, text.c_str())));
+  }
+
+  // The sandbox of client statements: the call's transaction (read only unless the rules allow a write) under
+  // the client role, whose search path finds the views of sw_client (secret columns as NULL) before the
+  // tables of public. Neither the role nor the path can be changed back by a client: SET, RESET and DO are
+  // not client statements, and the client role may not call set_config (PreparePgClientRole).
+  void BeginClientSql(const ClientSqlRules& rules) override {
+    if (client_) throw Error("a client statement's sandbox is open already");
+    if (rules.pgRole.empty() || !IsSqlName(rules.pgRole)) throw Error("@没有为客户端SQL指定数据库角色。");
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+      throw Error("a client statement's sandbox needs its own transaction");
+    const bool readOnly = !rules.mayWrite && rules.printTable.empty();
+    ExecuteScript(std::string(readOnly ? "BEGIN READ ONLY" : "BEGIN") + "; SET LOCAL ROLE " + rules.pgRole +
+                  "; SET LOCAL search_path = sw_client, public");
+    rules_ = rules;
+    client_ = true;
+  }
+
+  void EndClientSql(bool commit) override {
+    if (!client_) return;
+    client_ = false;
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) ExecuteScript(commit ? "COMMIT" : "ROLLBACK");
   }
 
   void SetStatementTimeout(std::chrono::milliseconds timeout) override {
@@ -261,7 +328,15 @@ class PostgresConnection final : public DbConnection {
     if (!res) throw Error(Trim(PQerrorMessage(conn_)));
     const auto status = PQresultStatus(res.get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-    if (SqlState(res) == "57014") throw Error("statement cancelled: it ran longer than allowed");
+    const std::string_view state = SqlState(res);
+    if (state == "57014") throw Error("statement cancelled: it ran longer than allowed");
+    if (client_) {
+      // A write in the read-only transaction of a client without the write right; anything the client role
+      // may not touch.
+      if (state == "25006") throw SqlWriteRefused();
+      if (state == "42501") throw Error(SandboxRefusal(Trim(PQresultErrorMessage(res.get()))));
+      if (state == "54000") throw Error("@" + Trim(PQresultErrorMessage(res.get())));
+    }
     throw Error(Trim(PQresultErrorMessage(res.get())));
   }
   static std::string_view SqlState(const ResultPtr& res) {
@@ -410,6 +485,8 @@ class PostgresConnection final : public DbConnection {
   std::uint64_t clock_ = 0;
   std::uint64_t nextName_ = 0;
   std::uint64_t cursors_ = 0;
+  bool client_ = false;  // between BeginClientSql and EndClientSql
+  ClientSqlRules rules_;
 };
 
 class PostgresConnector final : public DbConnector {

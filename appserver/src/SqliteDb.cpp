@@ -2,16 +2,19 @@
 // each.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "DbBackends.h"
 #include "DbValues.h"
+#include "sw/appserver/SqlSandbox.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 
@@ -90,10 +93,12 @@ class StatementCache {
     Entry* entry_;
   };
 
-  // The prepared statement of `sql`; raises sw::Error when it does not compile, is empty or holds more than
-  // one statement.
-  Lease Get(std::string_view sql) {
-    const auto it = entries_.find(sql);
+  // The prepared statement of `sql`, kept under `key` (the text itself, or the text marked with the sandbox
+  // it was compiled in: a statement compiled for a client keeps that client's restrictions, and one compiled
+  // for the server is never lent to a client); raises sw::Error when it does not compile, is empty or holds
+  // more than one statement.
+  Lease Get(std::string_view key, std::string_view sql) {
+    const auto it = entries_.find(key);
     if (it != entries_.end() && !it->second.busy) {
       it->second.busy = true;
       it->second.lastUse = ++clock_;
@@ -102,7 +107,7 @@ class StatementCache {
     sqlite3_stmt* stmt = Prepare(sql);
     if (it != entries_.end()) return Lease(stmt, nullptr);
     if (entries_.size() >= kCapacity && !EvictOne()) return Lease(stmt, nullptr);
-    Entry& e = entries_.emplace(std::string(sql), Entry{stmt, true, ++clock_}).first->second;
+    Entry& e = entries_.emplace(std::string(key), Entry{stmt, true, ++clock_}).first->second;
     return Lease(stmt, &e);
   }
 
@@ -165,6 +170,8 @@ class SqliteConnection final : public DbConnection {
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_progress_handler(db_, 10000, &SqliteConnection::Progress, this);
+    // Consulted while a statement compiles; it lets everything pass outside a client's sandbox.
+    sqlite3_set_authorizer(db_, &SqliteConnection::Authorize, this);
     try {
       ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     } catch (const Error&) {
@@ -191,7 +198,10 @@ class SqliteConnection final : public DbConnection {
 
   DbResult Execute(std::string_view sql, const std::vector<Variant>& params) override {
     DbResult result;
+    std::optional<ResultBudget> budget;  // a client's result is counted as it arrives
+    if (client_) budget.emplace(rules_);
     Run(sql, params, result, [&](const std::vector<DbColumn>&, std::span<const DbValue> row) {
+      if (budget) budget->Add(row);
       std::vector<Variant> values;
       values.reserve(row.size());
       for (const DbValue& v : row) values.push_back(v.ToVariant());
@@ -204,7 +214,10 @@ class SqliteConnection final : public DbConnection {
                           const RowFn& fn) override {
     DbResult result;
     std::size_t n = 0;
+    std::optional<ResultBudget> budget;
+    if (client_) budget.emplace(rules_);
     Run(sql, params, result, [&](const std::vector<DbColumn>& columns, std::span<const DbValue> row) {
+      if (budget) budget->Add(row);
       fn(columns, row);
       ++n;
     });
@@ -212,9 +225,33 @@ class SqliteConnection final : public DbConnection {
   }
 
  private:
+  // The statement of `sql` from the cache: a client's under a key that names its sandbox. A statement the
+  // authorizer refused raises the refusal it recorded.
+  StatementCache::Lease Statement(std::string_view sql) {
+    if (!client_) return statements_->Get(sql, sql);
+    RefuseClientStatementKind(sql);
+    std::string key = sandboxKey_;
+    key.append(sql);
+    try {
+      return statements_->Get(key, sql);
+    } catch (const Error&) {
+      ThrowRefusal();
+      throw;
+    }
+  }
+  // Raises what the authorizer refused while the statement compiled (SQLite reports a refused function as a
+  // plain error, everything else as SQLITE_AUTH).
+  void ThrowRefusal() {
+    if (refusal_.empty()) return;
+    if (writeRefused_) throw SqlWriteRefused();
+    throw Error(refusal_);
+  }
+
   template <class Sink>
   void Run(std::string_view sql, const std::vector<Variant>& params, DbResult& result, Sink sink) {
-    const StatementCache::Lease st = statements_->Get(sql);
+    refusal_.clear();
+    writeRefused_ = false;
+    const StatementCache::Lease st = Statement(sql);
     const int expected = sqlite3_bind_parameter_count(st.get());
     if (expected != static_cast<int>(params.size())) {
       throw Error("statement expects " + IntToStr(expected) + " parameters, got " + IntToStr(params.size()));
@@ -235,6 +272,10 @@ class SqliteConnection final : public DbConnection {
       if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         if (rc == SQLITE_INTERRUPT && timedOut_)
           throw Error("statement cancelled: it ran longer than allowed");
+        if (client_) {
+          ThrowRefusal();  // a statement compiled again (its tables changed) is authorized again
+          if (rc == SQLITE_TOOBIG) throw Error(ValueTooLarge(rules_.maxValueBytes));
+        }
         throw Error(sqlite3_errmsg(db_));
       }
       if (ncol < 0) {
@@ -266,11 +307,82 @@ class SqliteConnection final : public DbConnection {
     }
   }
 
+  void BeginClientSql(const ClientSqlRules& rules) override {
+    if (client_) throw Error("a client statement's sandbox is open already");
+    // A write takes the write lock at once (see DbConnection::Begin); a read needs no transaction.
+    if (rules.mayWrite || !rules.printTable.empty()) Begin();
+    rules_ = rules;
+    sandboxKey_ = std::string("\x01") + (rules.mayWrite ? "w" : "r") + rules.printTable + "\x01";
+    lengthLimit_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
+                                 static_cast<int>(std::min<std::size_t>(rules.maxValueBytes, 1000000000)));
+    client_ = true;
+  }
+
+  void EndClientSql(bool commit) override {
+    if (!client_) return;
+    client_ = false;
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthLimit_);
+    if (!InTransaction()) return;
+    if (commit)
+      Commit();
+    else
+      Rollback();
+  }
+
   void SetStatementTimeout(std::chrono::milliseconds timeout) override { timeout_ = timeout; }
   bool IsHealthy() override { return true; }
   bool InTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
 
  private:
+  // The authorizer of a client's statements (see SqlSandbox.h): reads of a secret column give NULL; writes as
+  // the rules allow, never of a secret column nor a row of a table that has one; no ATTACH, PRAGMA, DDL,
+  // transaction control or forbidden function. A refusal is recorded for the error raised after compiling.
+  static int Authorize(void* self, int action, const char* a1, const char* a2, const char*, const char*) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (!c->client_) return SQLITE_OK;
+    const std::string_view x = a1 == nullptr ? std::string_view() : a1;
+    const std::string_view y = a2 == nullptr ? std::string_view() : a2;
+    auto deny = [c](std::string text) {
+      c->refusal_ = std::move(text);
+      return SQLITE_DENY;
+    };
+    switch (action) {
+      case SQLITE_SELECT:
+      case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+      case SQLITE_READ:
+        return IsSecretColumn(x, y) ? SQLITE_IGNORE : SQLITE_OK;
+      case SQLITE_FUNCTION:
+        return IsForbiddenFunction(y) ? deny(SandboxRefusal("函数 " + std::string(y))) : SQLITE_OK;
+      case SQLITE_INSERT:
+      case SQLITE_UPDATE:
+      case SQLITE_DELETE: {
+        if (StartsWithText(x, "sqlite_")) return deny(SandboxRefusal("修改 " + std::string(x)));
+        if (action == SQLITE_UPDATE && IsSecretColumn(x, y)) return deny(SecretRefusal(x, y));
+        if (action == SQLITE_INSERT && HasSecretColumn(x))
+          return deny(SandboxRefusal("向 " + std::string(x) + " 插入行"));
+        if (c->rules_.mayWrite) return SQLITE_OK;
+        if (action == SQLITE_UPDATE && !c->rules_.printTable.empty() && SameText(x, c->rules_.printTable))
+          return SQLITE_OK;
+        if (!c->rules_.printTable.empty()) return deny(SandboxRefusal("修改 " + std::string(x)));
+        c->writeRefused_ = true;
+        return deny(WriteRefusal({}));
+      }
+      case SQLITE_PRAGMA:
+        return deny(SandboxRefusal("PRAGMA " + std::string(x)));
+      case SQLITE_ATTACH:
+        return deny(SandboxRefusal("ATTACH"));
+      case SQLITE_DETACH:
+        return deny(SandboxRefusal("DETACH"));
+      case SQLITE_TRANSACTION:
+      case SQLITE_SAVEPOINT:
+        return deny(SandboxRefusal("事务控制"));
+      default:
+        // CREATE, DROP, ALTER, REINDEX, ANALYZE and whatever else changes the schema or the connection.
+        return deny(SandboxRefusal("修改数据库结构"));
+    }
+  }
+
   static int Progress(void* self) {
     auto* c = static_cast<SqliteConnection*>(self);
     if (!c->running_ || c->timeout_.count() <= 0) return 0;
@@ -366,6 +478,13 @@ class SqliteConnection final : public DbConnection {
   std::chrono::steady_clock::time_point started_;
   bool running_ = false;
   bool timedOut_ = false;
+  // The sandbox of a client's statements, from BeginClientSql to EndClientSql.
+  bool client_ = false;
+  ClientSqlRules rules_;
+  std::string sandboxKey_;     // marks the cache keys of statements compiled in this sandbox
+  int lengthLimit_ = 0;        // SQLITE_LIMIT_LENGTH outside the sandbox
+  std::string refusal_;        // what the authorizer refused last
+  bool writeRefused_ = false;  // ... and whether that was a write the rules do not allow
 };
 
 // SQLite counts every allocation of every connection under one process-wide mutex unless told not to; the

@@ -6,6 +6,8 @@
 //                     [--log FILE|-|none] [--seed-dir DIR] [--init-only]
 //                     [--session-idle MS] [--session-lifetime MS] [--password-iterations N]
 //                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N] [--login-lockout MS]
+//                     [--sql-write-functions CODE,...] [--max-value BYTES] [--pg-client-role NAME]
+//                     [--pg-allow-superuser]
 // Prints "listening on HOST:PORT" once it serves (port 0 picks a free port). On SIGTERM or SIGINT it stops
 // accepting, lets the calls in progress send their replies (for at most the drain timeout) and exits.
 #include <csignal>
@@ -32,6 +34,9 @@ void Usage() {
                "                         [--session-idle MS] [--session-lifetime MS] [--password-iterations N]\n"
                "                         [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]\n"
                "                         [--login-lockout MS] [--seed-dir DIR] [--init-only]\n";
+  // Client SQL (docs/server.md, "Client SQL").
+  std::cerr << "                         [--sql-write-functions CODE,...] [--max-value BYTES]\n"
+               "                         [--pg-client-role NAME] [--pg-allow-superuser]\n";
 }
 
 std::int64_t Number(const std::string& name, const std::string& text, std::int64_t min, std::int64_t max) {
@@ -111,6 +116,16 @@ int main(int argc, char** argv) {
         options.loginThrottle.lockoutFailures = static_cast<int>(Number(a, value(), 1, 1000));
       } else if (a == "--login-lockout") {
         options.loginThrottle.lockout = std::chrono::milliseconds(Number(a, value(), 0, 86400000));
+      } else if (a == "--sql-write-functions") {
+        options.sqlWriteFunctions.clear();
+        for (const std::string& f : sw::Split(value(), ','))
+          if (!sw::Trim(f).empty()) options.sqlWriteFunctions.push_back(sw::Trim(f));
+      } else if (a == "--max-value") {
+        options.maxValueBytes = static_cast<std::size_t>(Number(a, value(), 1024, 1000000000));
+      } else if (a == "--pg-client-role") {
+        options.pgClientRole = value();
+      } else if (a == "--pg-allow-superuser") {
+        options.pgAllowSuperuser = true;
       } else if (a == "--seed-dir") {
         options.seedDir = value();
       } else if (a == "--init-only") {

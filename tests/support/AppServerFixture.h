@@ -73,6 +73,9 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
     SetStringByName("OrgCode", login.orgCode);
   }
 
+  // Runs a statement on the server's database as the server itself (what client SQL may not do).
+  void ServerExecute(const std::string& sql) { server_->Pool().Acquire()->Execute(sql); }
+
   // The rows of one search reply at most (0: no limit); a derived fixture sets it in its constructor.
   std::size_t maxRows = 0;
   RecordingMessageSink sink;

@@ -85,16 +85,24 @@ std::string FreshPgDatabase() {
   const auto admin = PgAdminUrl();
   if (!admin) throw Error("no PostgreSQL test cluster");
   const std::string name = "sw_t_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  bool owned = false;
   {
+    // The server connects as the role that owns the database and is no superuser (scripts/pg-test-cluster
+    // makes it); a cluster without it is served as the administrator.
     auto db = OpenDbConnector(*admin)->Connect();
     db->ExecuteScript("DROP DATABASE IF EXISTS " + name);
-    db->ExecuteScript("CREATE DATABASE " + name);
+    owned = !db->Execute("SELECT 1 FROM pg_roles WHERE rolname = 'staffwatch'").rows.empty();
+    db->ExecuteScript("CREATE DATABASE " + name + (owned ? " OWNER staffwatch" : ""));
   }
   std::lock_guard<std::mutex> lock(m);
   Databases().admin = *admin;
   Databases().names.push_back(name);
-  const auto slash = admin->rfind('/');
-  return admin->substr(0, slash + 1) + name;
+  std::string url = admin->substr(0, admin->rfind('/') + 1) + name;
+  const auto scheme = url.find("://");
+  const auto at = url.find('@');
+  if (owned && scheme != std::string::npos && at != std::string::npos && at > scheme)
+    url.replace(scheme + 3, at - scheme - 3, "staffwatch");
+  return url;
 }
 
 std::vector<std::string> LoginIdGuesses(int upTo, int random) {

@@ -1,6 +1,9 @@
 // Class data and searches: class descriptions, reads, searches and saves of class data, point reads of one
 // property and new ids.
+#include <optional>
+
 #include "calls/CallEnv.h"
+#include "calls/ClientStatements.h"
 #include "sw/appserver/ClassQuery.h"
 #include "sw/appserver/DeltaApply.h"
 #include "sw/core/DateTime.h"
@@ -58,10 +61,15 @@ void AddClassDataCalls(CallTable& table, CallEnv& env) {
                    env.Dictionary().Resolve(*db, ReadDescription(env.Unpack(Arg(args, 1), zipped)));
                env.RememberZip(se, zipped);
                SelectPlan plan = BuildClassSelect(cls, "", "");
-               ApplyReadCondition(cls, TextArg(args, 2), plan);
+               const std::string condition = TextArg(args, 2);
+               ApplyReadCondition(cls, condition, plan);
                std::int64_t total = 0;
                std::size_t rows = 0;
+               // A condition is the client's SQL: the read runs in its sandbox.
+               std::optional<ClientSqlScope> sandbox;
+               if (!Trim(condition).empty()) sandbox.emplace(*db, ReaderRules(env));
                Variant packet = RunClassSelect(*db, plan, env.Options().maxRows, total, rows, zipped);
+               if (sandbox) sandbox->Commit();
                s.rows = static_cast<std::int64_t>(rows);
                return packet;
              }});
@@ -83,9 +91,13 @@ void AddClassDataCalls(CallTable& table, CallEnv& env) {
          const TDateTime queryStart = Now();
          std::int64_t total = 0;
          std::size_t rows = 0;
+         // A condition is the client's SQL: the search runs in its sandbox.
+         std::optional<ClientSqlScope> sandbox;
+         if (!Trim(where).empty()) sandbox.emplace(*db, ReaderRules(env));
          // The timing mode reports building and compressing apart; otherwise the packet is compressed
          // as it is written.
          Variant packet = RunClassSelect(*db, plan, env.Options().maxRows, total, rows, zipped && !timing);
+         if (sandbox) sandbox->Commit();
          const TDateTime built = Now();
          s.rows = static_cast<std::int64_t>(rows);
          if (timing) {

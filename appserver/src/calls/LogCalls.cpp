@@ -1,6 +1,7 @@
 // Logs and print counts: the operation and system log lines a client writes, and the print date and count
 // of printed records.
 #include "calls/CallEnv.h"
+#include "calls/ClientStatements.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
@@ -70,7 +71,11 @@ void AddLogCalls(CallTable& table, CallEnv& env) {
                const std::string cond = Trim(TextArg(args, 7));
                const TDateTime when = args[5].IsBlank() ? Now() : args[5].ToDateTime();
                const std::int64_t add = args[6].IsBlank() ? 1 : args[6].ToInt64();
-               DbTransaction tx(*db);
+               // The condition is the client's SQL: the update runs in its sandbox, which lets it change
+               // this class's table only.
+               ClientSqlRules rules = ReaderRules(env);
+               rules.printTable = cls->rec.TableName;
+               ClientSqlScope tx(*db, rules);
                const auto r =
                    db->Execute("UPDATE " + cls->rec.TableName + " SET " + dateField + " = ?, " + countField +
                                    " = COALESCE(" + countField + ", 0) + ?" +

@@ -1,6 +1,7 @@
 // Query tables: IGeneral's QueryTable, a select over a table, a field list and a condition, each sent
 // enciphered.
 #include "calls/CallEnv.h"
+#include "calls/ClientStatements.h"
 #include "sw/appserver/ClassQuery.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
@@ -25,13 +26,14 @@ void AddQueryTableCalls(CallTable& table, CallEnv& env) {
                  }
                };
                auto db = env.Pool().Acquire();
-               env.OpenSession(*db, plain(1), s);
+               const Session se = env.OpenSession(*db, plain(1), s);
                const std::string tableName = plain(2);
                const std::string fields = plain(3);
                const std::string cond = plain(4);
                if (tableName.empty() || fields.empty()) throw Error("@表名或字段为空。");
-               const DbResult r = db->Execute("SELECT " + fields + " FROM " + tableName +
-                                              (cond.empty() ? std::string() : " WHERE " + cond));
+               const DbResult r = RunClientStatement(env, *db, se,
+                                                     "SELECT " + fields + " FROM " + tableName +
+                                                         (cond.empty() ? std::string() : " WHERE " + cond));
                s.rows = static_cast<std::int64_t>(r.rows.size());
                args[5] = CompressPacket(PacketFromResult(r));
                return Variant(static_cast<std::int32_t>(r.rows.size()));

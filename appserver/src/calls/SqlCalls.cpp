@@ -2,6 +2,7 @@
 // QueryData).
 #include "ClientSql.h"
 #include "calls/CallEnv.h"
+#include "calls/ClientStatements.h"
 #include "sw/appserver/ClassQuery.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
@@ -19,7 +20,7 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
          const std::string sql = Trim(TextArg(args, 1));
          if (sql.empty()) throw Error("@SQL语句为空。");
          RefuseTransactionControl(sql);
-         const DbResult r = db->Execute(sql);
+         const DbResult r = RunClientStatement(env, *db, se, sql);
          if (r.columns.empty()) {
            s.rows = r.affected;
            return Variant(static_cast<std::int32_t>(r.affected));
@@ -33,7 +34,7 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
                Arg(args, 2);
                args[0] = Variant(std::int32_t{0});
                auto db = env.Pool().Acquire();
-               env.OpenSession(*db, TextArg(args, 1), s);
+               const Session se = env.OpenSession(*db, TextArg(args, 1), s);
                std::string sql;
                try {
                  sql = Trim(DecryptText(TextArg(args, 2)));
@@ -42,9 +43,7 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
                }
                if (sql.empty()) throw Error("@SQL语句为空。");
                RefuseTransactionControl(sql);
-               DbTransaction tx(*db);
-               s.rows = db->Execute(sql).affected;
-               tx.Commit();
+               s.rows = RunClientStatement(env, *db, se, sql).affected;
                args[0] = Variant(std::int32_t{1});
                return Variant();
              },
@@ -62,7 +61,7 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
                const std::string sql = Trim(TextArg(args, 2));
                if (sql.empty()) throw Error("@SQL语句为空。");
                RefuseTransactionControl(sql);
-               const DbResult r = db->Execute(sql);
+               const DbResult r = RunClientStatement(env, *db, se, sql);
                s.rows = static_cast<std::int64_t>(r.rows.size());
                args[3] = env.PackFor(se, PacketFromResult(r));
                return Variant(std::int32_t{1});

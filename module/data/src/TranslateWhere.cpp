@@ -217,9 +217,20 @@ class Translator {
 
 }  // namespace
 
+namespace {
+
+// A value that goes into SQL without quotes: it must be a number ([sign] digits [. digits] [e [sign] digits],
+// blanks around it allowed), anything else would be spliced into the statement as SQL.
+std::string BareNumber(std::string_view text) {
+  if (!TryStrToFloat(text)) throw Error("数值条件的值必须是数字，不能是: " + std::string(text));
+  return std::string(text);
+}
+
+}  // namespace
+
 std::string Literal(int dataType, std::string_view text) {
   if (IsQuotedDataType(dataType)) return QuotedStr(Trim(text));
-  return text.empty() ? std::string("0") : std::string(text);
+  return TrimmedView(text).empty() ? std::string("0") : BareNumber(text);
 }
 
 std::string SubstituteSessionValues(std::string_view text, const SessionLookup& session) {
@@ -227,7 +238,7 @@ std::string SubstituteSessionValues(std::string_view text, const SessionLookup& 
   for (const Placeholder& p : kPlaceholders) {
     if (FindText(result, p.text) == std::string::npos) continue;
     const std::string value = session(p.session);
-    result = ReplaceAllText(result, p.text, p.quoted ? QuotedStr(value) : value);
+    result = ReplaceAllText(result, p.text, p.quoted ? QuotedStr(value) : BareNumber(value));
   }
   return result;
 }

@@ -31,10 +31,13 @@ std::string TSysClassEntity::ExpandCondition(const std::string& text, bool useVa
   std::string result = text;
   for (const auto& prop : classDesc_->Props()) {
     if (prop->Field == nullptr) continue;
+    const std::string& table = prop->TableName.empty() ? classDesc_->Rec().TableName : prop->TableName;
+    const std::string reference = table + "." + prop->FieldName;
+    // Only a value the condition names is written (a numeric one must be a number).
+    if (FindText(result, reference) == std::string::npos) continue;
     const std::string literal = Literal(prop->DataType, prop->Field->Text());
     if (Trim(literal).empty()) return "";
-    const std::string& table = prop->TableName.empty() ? classDesc_->Rec().TableName : prop->TableName;
-    result = ReplaceAllText(result, table + "." + prop->FieldName, literal);
+    result = ReplaceAllText(result, reference, literal);
   }
   return result;
 }
@@ -45,9 +48,12 @@ std::string TSysClassEntity::ExpandRefCondition(TSysPropDesc& prop) {
   result = ReplaceAllText(result, "&CURRTABLE&", prop.RefTable);
   for (const auto& other : classDesc_->Props()) {
     if (other->Field == nullptr) continue;
+    const std::string byField = "[" + other->FieldName + "]", byCaption = "[" + other->Caption + "]";
+    if (FindText(result, byField) == std::string::npos && FindText(result, byCaption) == std::string::npos)
+      continue;
     const std::string literal = Literal(other->DataType, other->Field->Text());
-    result = ReplaceAllText(result, "[" + other->FieldName + "]", literal);
-    result = ReplaceAllText(result, "[" + other->Caption + "]", literal);
+    result = ReplaceAllText(result, byField, literal);
+    result = ReplaceAllText(result, byCaption, literal);
   }
   return result;
 }

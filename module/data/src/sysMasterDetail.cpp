@@ -184,10 +184,11 @@ std::string TSysMasterDetail::ExpandCondition(const std::string& text, bool useV
   std::string result = TSysClassEntity::ExpandCondition(text, useValues);
   for (TSysMasterDetail* a = master_; a != nullptr; a = a->master_) {
     const std::string& table = a->ClassDesc().Rec().TableName;
-    for (const auto& prop : a->ClassDesc().Props())
-      if (prop->Field != nullptr)
-        result = ReplaceAllText(result, table + "." + prop->FieldName,
-                                Literal(prop->DataType, prop->Field->Text()));
+    for (const auto& prop : a->ClassDesc().Props()) {
+      const std::string reference = table + "." + prop->FieldName;
+      if (prop->Field != nullptr && FindText(result, reference) != std::string::npos)
+        result = ReplaceAllText(result, reference, Literal(prop->DataType, prop->Field->Text()));
+    }
   }
   return result;
 }
@@ -199,9 +200,13 @@ std::string TSysMasterDetail::ExpandRefCondition(TSysPropDesc& prop) {
     result = ReplaceAllText(result, "&HEADTABLE&", rec.TableName);
     for (const auto& p : a->ClassDesc().Props()) {
       if (p->Field == nullptr) continue;
+      const std::string byField = "[" + rec.TableName + "." + p->FieldName + "]";
+      const std::string byCaption = "[" + rec.ClassCaption + "." + p->Caption + "]";
+      if (FindText(result, byField) == std::string::npos && FindText(result, byCaption) == std::string::npos)
+        continue;
       const std::string literal = Literal(p->DataType, p->Field->Text());
-      result = ReplaceAllText(result, "[" + rec.TableName + "." + p->FieldName + "]", literal);
-      result = ReplaceAllText(result, "[" + rec.ClassCaption + "." + p->Caption + "]", literal);
+      result = ReplaceAllText(result, byField, literal);
+      result = ReplaceAllText(result, byCaption, literal);
     }
   }
   return result;

@@ -56,7 +56,9 @@ TEST_P(AppServerTest, RightsOfTwoGroupsAndAFailingQuery) {
   EXPECT_EQ(Flags(*NewRight("3", "200201", "*")), "11111111/111111");
   EXPECT_EQ(Flags(*NewRight("2", "200201", "*")), "10001000/000000");
 
-  ASSERT_EQ(ExecSQL("DROP TABLE tUsrRightFuncEx"), 1);
+  // The table goes on the database itself: client SQL changes no schema.
+  EXPECT_EQ(ExecSQL("DROP TABLE tUsrRightFuncEx"), 0);
+  ServerExecute("DROP TABLE tUsrRightFuncEx");
   TNkRight r("", "*", "200201");
   r.UserID = "1";
   try {

@@ -37,6 +37,18 @@ TEST(EntityLiteralTest, QuotedTypesTrimAndDoubleQuotes) {
   for (const Case& c : cases) EXPECT_EQ(Literal(c.type, c.text), c.literal) << c.type << " " << c.text;
 }
 
+// A value written bare (numeric data types) must be a number: anything else would become SQL of its own.
+TEST(EntityLiteralTest, BareValuesMustBeNumbers) {
+  for (const char* number : {"0", "-1", "+2.5", "1e3", " 42 ", ".5"})
+    EXPECT_EQ(Literal(11, number), number) << number;
+  EXPECT_EQ(Literal(16, "  "), "0");
+  for (const int type : {11, 13, 16, 25, 27}) {
+    for (const char* text :
+         {"0 or 1=1", "1;DROP TABLE tUsrUser", "1)", "x", "1 -- c", "0x10", "inf", "1e999"})
+      EXPECT_THROW(Literal(type, text), Error) << type << " " << text;
+  }
+}
+
 TEST(EntitySessionTest, PlaceholdersAnyCaseQuotedAndDoubled) {
   ClearSession();
   LoadSessionIni("OrgCode=0101\nOrgName=O'Neil店\nUserId=0012\nUserCode=U01\nOrgType=1\nDepCode=D9\n");
@@ -141,6 +153,16 @@ TEST(EntityTranslateWhereTest, TableOfConditions) {
     e.TranslateWhere(c.condition);
     EXPECT_EQ(e.TranslatedWhere, c.translated) << c.condition;
   }
+}
+
+TEST(EntityTranslateWhereTest, AQuotedTextOnANumericPropertyIsRefused) {
+  for (const char* condition : {"[金额]='0 or 1=1'", "[金额]>='1) OR (1=1'", "[用户编码]='a' AND [金额]=x"}) {
+    LocalEntity e;
+    EXPECT_THROW(e.TranslateWhere(condition), Error) << condition;
+  }
+  LocalEntity e;
+  e.TranslateWhere("[金额]=' 12.5 '");
+  EXPECT_EQ(e.TranslatedWhere, "Amount =  12.5");
 }
 
 TEST(EntityTranslateWhereTest, LastFieldFollowsTheTokens) {

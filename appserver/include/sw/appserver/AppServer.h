@@ -10,11 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sw/appserver/DbPool.h"
 #include "sw/appserver/Dictionary.h"
 #include "sw/appserver/LoginThrottle.h"
 #include "sw/appserver/Sessions.h"
+#include "sw/appserver/SqlSandbox.h"
 #include "sw/dispatch/Dispatcher.h"
 #include "sw/formats/CallNumbers.h"
 
@@ -37,6 +39,12 @@ struct AppServerOptions {
   std::chrono::milliseconds sessionLifetime{std::chrono::hours(12)};
   int passwordIterations = kDefaultPasswordIterations;  // PBKDF2 rounds of password keys written from now on
   LoginThrottleOptions loginThrottle;                   // failed logins per user code and per address
+  // Client SQL (see SqlSandbox.h): the functions whose delete right allows writes through it, the largest
+  // single value, and on PostgreSQL the role it runs under and whether a superuser connection is accepted.
+  std::vector<std::string> sqlWriteFunctions = DefaultSqlWriteFunctions();
+  std::size_t maxValueBytes = std::size_t{16} * 1024 * 1024;
+  std::string pgClientRole = kDefaultPgClientRole;
+  bool pgAllowSuperuser = false;
 };
 
 class AppServer {

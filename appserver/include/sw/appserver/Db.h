@@ -49,6 +49,15 @@ struct DbResult {
 
 enum class DbDialect : std::uint8_t { Sqlite, Postgres };
 
+// How a statement a client sent may act (see SqlSandbox.h).
+struct ClientSqlRules {
+  bool mayWrite = false;   // INSERT, UPDATE, DELETE (never of a secret column)
+  std::string printTable;  // UPDATE of this table only (the print count of SetPrintTimes), else nothing
+  std::size_t maxValueBytes = std::size_t{16} * 1024 * 1024;  // largest single value
+  std::size_t maxResultBytes = 0;  // bytes of one result at most, a value counted as 8 at least (0: no limit)
+  std::string pgRole;              // PostgreSQL: the role the statements run under
+};
+
 // One connection. Not shared between threads: a call borrows one from the pool for its whole duration.
 class DbConnection {
  public:
@@ -78,6 +87,14 @@ class DbConnection {
   virtual bool Listen(std::string_view channel);
   virtual void Notify(std::string_view channel, std::string_view text);
   virtual std::vector<std::string> TakeNotices();
+
+  // Client SQL: from BeginClientSql to EndClientSql the statements run in the sandbox of `rules` (on
+  // PostgreSQL inside a transaction begun here; on SQLite inside one when the rules allow a write). A refusal
+  // raises sw::Error with a text for the client, SqlWriteRefused for a write the rules do not allow.
+  // EndClientSql commits (or rolls back) what BeginClientSql began and leaves the sandbox.
+  // A connection without a sandbox refuses client SQL.
+  virtual void BeginClientSql(const ClientSqlRules& rules);
+  virtual void EndClientSql(bool commit);
 
   void Begin();
   void Commit();

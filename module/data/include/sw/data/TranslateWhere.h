@@ -16,8 +16,9 @@
 namespace sw {
 
 // The SQL literal of a value of a data type: types 1-10, 21-24 and 26 give the trimmed value between single
-// quotes, a quote inside it doubled; any other type gives the value as it is, or "0" when it is empty. The
-// one place where the entity layer writes values into SQL.
+// quotes, a quote inside it doubled; any other type gives the value as it is, which must then be a number
+// (raises sw::Error otherwise: "0 or 1=1" is not spliced into a statement), or "0" when it is blank. The one
+// place where the entity layer writes values into SQL.
 std::string Literal(int dataType, std::string_view text);
 
 // The value of a symbolic session name ("CurOrgCode" ... "CurOrgType"); may raise for a value that cannot
@@ -25,8 +26,9 @@ std::string Literal(int dataType, std::string_view text);
 using SessionLookup = std::function<std::string(std::string_view name)>;
 
 // Replaces the session placeholders "SYSTEM.ORGCODE" ... "SYSTEM.ORGTYPE" (any letter case, every occurrence)
-// by their values from `session`: "SYSTEM.USERID" by the bare value, every other one by a quoted literal
-// (quotes inside the value doubled). Only the names whose placeholder occurs are looked up.
+// by their values from `session`: "SYSTEM.USERID" by the bare value (which must be a number, else sw::Error),
+// every other one by a quoted literal (quotes inside the value doubled). Only the names whose placeholder
+// occurs are looked up.
 std::string SubstituteSessionValues(std::string_view text, const SessionLookup& session);
 
 // A property of `desc` by reference: "[caption]", "[qualifier.caption]" (caption up to 250 characters),
