@@ -5,7 +5,9 @@
 //                     [--max-connections-per-address N] [--login-reserve N] [--drain-timeout MS]
 //                     [--log FILE|-|none] [--seed-dir DIR] [--init-only]
 //                     [--session-idle MS] [--session-lifetime MS] [--password-iterations N]
-//                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N] [--login-lockout MS]
+//                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N] [--login-lockout
+//                     MS]
+//                     [--tls-cert FILE --tls-key FILE] [--trust-position-from ADDRESS[,ADDRESS...]]
 // Prints "listening on HOST:PORT" once it serves (port 0 picks a free port). On SIGTERM or SIGINT it stops
 // accepting, lets the calls in progress send their replies (for at most the drain timeout) and exits.
 #include <csignal>
@@ -23,15 +25,18 @@
 namespace {
 
 void Usage() {
-  std::cerr << "usage: staffwatch-server --db sqlite:FILE|postgresql://... [--listen HOST:PORT] [--demo]\n"
-               "                         [--max-rows N] [--max-connections N] [--db-connections N]\n"
-               "                         [--statement-timeout MS] [--max-frame BYTES] [--max-packet BYTES]\n"
-               "                         [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]\n"
-               "                         [--max-connections-per-address N] [--login-reserve N]\n"
-               "                         [--drain-timeout MS] [--log FILE|-|none]\n"
-               "                         [--session-idle MS] [--session-lifetime MS] [--password-iterations N]\n"
-               "                         [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]\n"
-               "                         [--login-lockout MS] [--seed-dir DIR] [--init-only]\n";
+  std::cerr
+      << "usage: staffwatch-server --db sqlite:FILE|postgresql://... [--listen HOST:PORT] [--demo]\n"
+         "                         [--max-rows N] [--max-connections N] [--db-connections N]\n"
+         "                         [--statement-timeout MS] [--max-frame BYTES] [--max-packet BYTES]\n"
+         "                         [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]\n"
+         "                         [--max-connections-per-address N] [--login-reserve N]\n"
+         "                         [--drain-timeout MS] [--log FILE|-|none]\n"
+         "                         [--session-idle MS] [--session-lifetime MS] [--password-iterations N]\n"
+         "                         [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]\n"
+         "                         [--login-lockout MS] [--seed-dir DIR] [--init-only]\n"
+         "                         [--tls-cert FILE --tls-key FILE]\n"
+         "                         [--trust-position-from ADDRESS[,ADDRESS...]]\n";
 }
 
 std::int64_t Number(const std::string& name, const std::string& text, std::int64_t min, std::int64_t max) {
@@ -111,6 +116,13 @@ int main(int argc, char** argv) {
         options.loginThrottle.lockoutFailures = static_cast<int>(Number(a, value(), 1, 1000));
       } else if (a == "--login-lockout") {
         options.loginThrottle.lockout = std::chrono::milliseconds(Number(a, value(), 0, 86400000));
+      } else if (a == "--tls-cert") {
+        net.tls.certFile = value();
+      } else if (a == "--tls-key") {
+        net.tls.keyFile = value();
+      } else if (a == "--trust-position-from") {
+        for (const std::string& address : sw::SplitNames(value(), ','))
+          options.trustedPositionPeers.push_back(address);
       } else if (a == "--seed-dir") {
         options.seedDir = value();
       } else if (a == "--init-only") {
@@ -123,6 +135,8 @@ int main(int argc, char** argv) {
       }
     }
     if (db.empty()) throw sw::Error("--db is required");
+    if (net.tls.certFile.empty() != net.tls.keyFile.empty())
+      throw sw::Error("--tls-cert and --tls-key go together");
     options.database = db;
   } catch (const sw::Error& e) {
     std::cerr << "staffwatch-server: " << e.what() << "\n";
@@ -152,6 +166,8 @@ int main(int argc, char** argv) {
       std::cerr << ("staffwatch-server: " + std::string(line) + "\n") << std::flush;
     });
     tcp.Start();
+    if (net.tls.Enabled())
+      std::cerr << "staffwatch-server: TLS 1.3 with the certificate " << net.tls.certFile << "\n";
     std::cout << "listening on " << net.address << ":" << tcp.Port() << std::endl;
     int sig = 0;
     sigwait(&stopSignals, &sig);

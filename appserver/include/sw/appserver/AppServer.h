@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sw/appserver/DbPool.h"
 #include "sw/appserver/Dictionary.h"
@@ -37,6 +38,9 @@ struct AppServerOptions {
   std::chrono::milliseconds sessionLifetime{std::chrono::hours(12)};
   int passwordIterations = kDefaultPasswordIterations;  // PBKDF2 rounds of password keys written from now on
   LoginThrottleOptions loginThrottle;                   // failed logins per user code and per address
+  // Client addresses whose claimed login position (a terminal name) is believed; from any other address the
+  // position of a login is the address itself, whatever the client claims.
+  std::vector<std::string> trustedPositionPeers;
 };
 
 class AppServer {
