@@ -208,7 +208,7 @@ RemoteObject::RemoteObject(std::string host, int port, std::string object, Remot
   if (port_ < 1 || port_ > 65535)
     throw Error("Cannot connect to " + Endpoint(host_, port_) + ": port out of range");
   // A TLS set-up that cannot work (an unreadable CA file, a malformed pin) fails before any connection.
-  SslContextPtr tlsContext;
+  std::shared_ptr<SSL_CTX> tlsContext;
   if (options.tls.enabled) {
     try {
       tlsContext = MakeClientTlsContext(options.tls);

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "sw/core/Error.h"
 
@@ -73,6 +76,9 @@ void RequireTls13(SSL_CTX* context) {
   SSL_CTX_set_max_proto_version(context, TLS1_3_VERSION);
   // A peer that closes without the closing alert reads as closed, as a plain connection does.
   SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // A receive takes whatever has arrived (up to the record buffer) instead of a record's header and body
+  // apart: one system call per small frame instead of two.
+  SSL_CTX_set_read_ahead(context, 1);
 }
 
 }  // namespace
@@ -121,8 +127,20 @@ SslContextPtr MakeServerTlsContext(const TlsServerOptions& options) {
   return context;
 }
 
-SslContextPtr MakeClientTlsContext(const TlsClientOptions& options) {
+std::shared_ptr<SSL_CTX> MakeClientTlsContext(const TlsClientOptions& options) {
   if (!options.pin.empty()) NormalizeFingerprint(options.pin);  // refused before any connection
+  // Making a context and reading the CA file cost more than a handshake: one context is kept per CA file
+  // (and its modification time, so that a replaced file is read again) and shared by the connections.
+  std::string key =
+      options.caFile.empty() ? (options.pin.empty() ? "system" : "pin") : "ca:" + options.caFile;
+  struct stat info {};
+  if (!options.caFile.empty() && ::stat(options.caFile.c_str(), &info) == 0)
+    key += "@" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "/" +
+           std::to_string(info.st_size);
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<SSL_CTX>> made;
+  std::lock_guard lock(mutex);
+  if (auto it = made.find(key); it != made.end()) return it->second;
   SslContextPtr context(SSL_CTX_new(TLS_client_method()));
   if (!context) throw Error("Cannot set up TLS: " + OpenSslReason());
   RequireTls13(context.get());
@@ -132,7 +150,10 @@ SslContextPtr MakeClientTlsContext(const TlsClientOptions& options) {
   } else if (options.pin.empty()) {
     SSL_CTX_set_default_verify_paths(context.get());
   }
-  return context;
+  std::shared_ptr<SSL_CTX> shared(context.release(), SslContextFree());
+  if (made.size() >= 16) made.clear();  // a process names few CA files; this only bounds a strange one
+  made.emplace(std::move(key), shared);
+  return shared;
 }
 
 TlsChannel::TlsChannel(SSL_CTX* context, int fd) : fd_(fd) {

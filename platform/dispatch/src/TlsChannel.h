@@ -24,9 +24,9 @@ using SslContextPtr = std::unique_ptr<SSL_CTX, SslContextFree>;
 // file that cannot be used.
 SslContextPtr MakeServerTlsContext(const TlsServerOptions& options);
 // A client context: TLS 1.3 only, the trusted certificates of the options (the CA file, or the system's when
-// neither a CA file nor a pin is given). Raises sw::Error when the CA file cannot be read or the pin is
-// malformed.
-SslContextPtr MakeClientTlsContext(const TlsClientOptions& options);
+// neither a CA file nor a pin is given). Contexts are shared: the same CA file, unchanged, gives the same
+// one. Raises sw::Error when the CA file cannot be read or the pin is malformed.
+std::shared_ptr<SSL_CTX> MakeClientTlsContext(const TlsClientOptions& options);
 
 class TlsChannel {
  public:
