@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -121,8 +122,16 @@ TestCertificates Make() {
 }  // namespace
 
 const TestCertificates& MakeTestCertificates() {
-  static const TestCertificates certificates = Make();
-  return certificates;
+  // The files go with the process.
+  struct Owned {
+    TestCertificates certificates = Make();
+    ~Owned() {
+      std::error_code ignored;
+      std::filesystem::remove_all(certificates.dir, ignored);
+    }
+  };
+  static const Owned owned;
+  return owned.certificates;
 }
 
 }  // namespace sw::test

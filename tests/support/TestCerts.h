@@ -17,7 +17,7 @@ struct TestCertificates {
   std::string fingerprint;  // SHA-256 of the server's certificate (64 lowercase hexadecimal digits)
 };
 
-// Makes the files in a new temporary directory once per process and returns them.
+// Makes the files in a new temporary directory once per process (removed when it exits) and returns them.
 const TestCertificates& MakeTestCertificates();
 
 }  // namespace sw::test
