@@ -7,7 +7,8 @@
 //                     [--session-idle MS] [--session-lifetime MS] [--password-iterations N]
 //                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N] [--login-lockout MS]
 //                     [--sql-write-functions CODE,...] [--max-value BYTES] [--pg-client-role NAME]
-//                     [--pg-allow-superuser]
+//                     [--pg-allow-superuser] [--tls-cert FILE --tls-key FILE]
+//                     [--trust-position-from ADDRESS[,ADDRESS...]]
 // Prints "listening on HOST:PORT" once it serves (port 0 picks a free port). On SIGTERM or SIGINT it stops
 // accepting, lets the calls in progress send their replies (for at most the drain timeout) and exits.
 #include <csignal>
@@ -36,7 +37,9 @@ void Usage() {
                "                         [--login-lockout MS] [--seed-dir DIR] [--init-only]\n";
   // Client SQL (docs/server.md, "Client SQL").
   std::cerr << "                         [--sql-write-functions CODE,...] [--max-value BYTES]\n"
-               "                         [--pg-client-role NAME] [--pg-allow-superuser]\n";
+               "                         [--pg-client-role NAME] [--pg-allow-superuser]\n"
+               "                         [--tls-cert FILE --tls-key FILE]\n"
+               "                         [--trust-position-from ADDRESS[,ADDRESS...]]\n";
 }
 
 std::int64_t Number(const std::string& name, const std::string& text, std::int64_t min, std::int64_t max) {
@@ -126,6 +129,13 @@ int main(int argc, char** argv) {
         options.pgClientRole = value();
       } else if (a == "--pg-allow-superuser") {
         options.pgAllowSuperuser = true;
+      } else if (a == "--tls-cert") {
+        net.tls.certFile = value();
+      } else if (a == "--tls-key") {
+        net.tls.keyFile = value();
+      } else if (a == "--trust-position-from") {
+        for (const std::string& address : sw::SplitNames(value(), ','))
+          options.trustedPositionPeers.push_back(address);
       } else if (a == "--seed-dir") {
         options.seedDir = value();
       } else if (a == "--init-only") {
@@ -138,6 +148,8 @@ int main(int argc, char** argv) {
       }
     }
     if (db.empty()) throw sw::Error("--db is required");
+    if (net.tls.certFile.empty() != net.tls.keyFile.empty())
+      throw sw::Error("--tls-cert and --tls-key go together");
     options.database = db;
   } catch (const sw::Error& e) {
     std::cerr << "staffwatch-server: " << e.what() << "\n";
@@ -167,6 +179,8 @@ int main(int argc, char** argv) {
       std::cerr << ("staffwatch-server: " + std::string(line) + "\n") << std::flush;
     });
     tcp.Start();
+    if (net.tls.Enabled())
+      std::cerr << "staffwatch-server: TLS 1.3 with the certificate " << net.tls.certFile << "\n";
     std::cout << "listening on " << net.address << ":" << tcp.Port() << std::endl;
     int sig = 0;
     sigwait(&stopSignals, &sig);

@@ -15,6 +15,10 @@
 //   machine, where clients and server share the cores. "cpu_us_per_pair": the process's CPU time per pair.
 // - BM_LoginLogout: a login and its logout on a held connection; a login costs what checking the password
 //   costs, so this figure moves with the password hash's work factor.
+// - BM_ConnectAndProbe: a new connection and its first call (the probe), closed again: with TLS, the cost of
+//   the handshake.
+// Each runs in clear (tls:0) and over TLS 1.3 (tls:1, a P-256 certificate checked against its CA) in the
+// same run, against two listeners of the same server.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -32,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestCerts.h"
 #include "sw/appserver/AppServer.h"
 #include "sw/appserver/ClassQuery.h"
 #include "sw/appserver/Db.h"
@@ -64,6 +69,8 @@ struct Fixture {
   std::unique_ptr<AppServer> app;
   Dispatcher dispatcher;
   std::unique_ptr<TcpServer> tcp;
+  std::unique_ptr<TcpServer> tlsTcp;  // the same server, over TLS
+  RemoteOptions tlsClient;
   std::string login;
   std::string selectSql;
   double sqliteCliSeconds = 0;
@@ -106,12 +113,21 @@ struct Fixture {
     });
     tcp = std::make_unique<TcpServer>(dispatcher);
     tcp->Start();
+    const auto& certs = sw::test::MakeTestCertificates();
+    ServerOptions tlsOptions;
+    tlsOptions.tls.certFile = certs.certFile;
+    tlsOptions.tls.keyFile = certs.keyFile;
+    tlsTcp = std::make_unique<TcpServer>(dispatcher, tlsOptions);
+    tlsTcp->Start();
+    tlsClient.tls.enabled = true;
+    tlsClient.tls.caFile = certs.caFile;
     RemoteObject icomm("127.0.0.1", tcp->Port(), std::string(kIcommObject));
     login = client::Login(icomm, "admin", "admin").loginId;
     sqliteCliSeconds = MeasureSqliteCli();
     bareRoundTripSeconds = 1 / BareRoundTripsPerSecond(1);
   }
   ~Fixture() {
+    tlsTcp->Stop();
     tcp->Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -206,14 +222,20 @@ struct Fixture {
     return best;
   }
 
+  // A connection to the server's object, in clear or over TLS.
+  std::unique_ptr<RemoteObject> Connect(bool tls,
+                                        const std::string& object = std::string(kIcommObject)) const {
+    return tls ? std::make_unique<RemoteObject>("127.0.0.1", tlsTcp->Port(), object, tlsClient)
+               : std::make_unique<RemoteObject>("127.0.0.1", tcp->Port(), object);
+  }
+
   // Pairs of empty calls per second of `clients` threads, each on its own connection: the best of three runs
   // of half a second.
-  double MeasureEchoPairs(int clients) const {
+  double MeasureEchoPairs(int clients, bool tls) const {
     double best = 0;
     for (int run = 0; run < 3; ++run) {
       std::vector<std::unique_ptr<RemoteObject>> echoes;
-      for (int c = 0; c < clients; ++c)
-        echoes.push_back(std::make_unique<RemoteObject>("127.0.0.1", tcp->Port(), "Echo"));
+      for (int c = 0; c < clients; ++c) echoes.push_back(Connect(tls, "Echo"));
       std::atomic<bool> stop{false};
       std::atomic<std::int64_t> pairs{0};
       std::vector<std::thread> threads;
@@ -246,7 +268,8 @@ Fixture& Bench() {
 
 void BM_SearchUsersEndToEnd(benchmark::State& state) {
   Fixture& f = Bench();
-  RemoteObject icomm("127.0.0.1", f.tcp->Port(), std::string(kIcommObject));
+  const auto connection = f.Connect(state.range(0) != 0);
+  RemoteObject& icomm = *connection;
   TSysClassDescRec header;
   header.LanguageType = lt_PRC;
   header.ClassID = 2002;
@@ -263,11 +286,19 @@ void BM_SearchUsersEndToEnd(benchmark::State& state) {
   state.counters["x_sqlite3"] = benchmark::Counter(
       f.sqliteCliSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SearchUsersEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SearchUsersEndToEnd)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 void BM_SmallCall(benchmark::State& state) {
   Fixture& f = Bench();
-  RemoteObject icomm("127.0.0.1", f.tcp->Port(), std::string(kIcommObject));
+  const bool tls = state.range(0) != 0;
+  const auto connection = f.Connect(tls);
+  RemoteObject& icomm = *connection;
   auto pair = [&] {  // what the module sends for one point read on a held connection
     icomm.Call(rcCheckConnection, {});
     Variant status, value;
@@ -304,7 +335,7 @@ void BM_SmallCall(benchmark::State& state) {
   // the start of the loop.
   static double echoPairsPerSecond = 0, barePairsPerSecond = 0;
   if (state.thread_index() == 0) {
-    echoPairsPerSecond = f.MeasureEchoPairs(state.threads());
+    echoPairsPerSecond = f.MeasureEchoPairs(state.threads(), tls);
     barePairsPerSecond = Fixture::BareRoundTripsPerSecond(state.threads()) / 2;
   }
   Clock::time_point start;
@@ -332,8 +363,8 @@ void BM_SmallCall(benchmark::State& state) {
   state.counters["bare_pairs_per_s"] =
       benchmark::Counter(barePairsPerSecond, benchmark::Counter::kAvgThreads);
 }
-BENCHMARK(BM_SmallCall)->UseManualTime()->MinTime(2);
-BENCHMARK(BM_SmallCall)->UseRealTime()->Threads(8)->MinTime(2);
+BENCHMARK(BM_SmallCall)->ArgName("tls")->Arg(0)->Arg(1)->UseManualTime()->MinTime(2);
+BENCHMARK(BM_SmallCall)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime()->Threads(8)->MinTime(2);
 
 // The server's own work for the point read of BM_SmallCall, without the network: the call dispatched in the
 // process, counter "x_roundtrip" = its time / one loopback round trip of an empty call.
@@ -359,12 +390,32 @@ BENCHMARK(BM_GetPropValueDispatched)->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 void BM_LoginLogout(benchmark::State& state) {
   Fixture& f = Bench();
-  RemoteObject icomm("127.0.0.1", f.tcp->Port(), std::string(kIcommObject));
+  const auto connection = f.Connect(state.range(0) != 0);
+  RemoteObject& icomm = *connection;
   for (auto _ : state) {
     const std::string id = icomm.Call(kCallLogin, {"admin", "admin", ""}).AsArray().items[0].ToString();
     benchmark::DoNotOptimize(icomm.Call(kCallLogout, {id}));
   }
 }
-BENCHMARK(BM_LoginLogout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_LoginLogout)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
+
+void BM_ConnectAndProbe(benchmark::State& state) {
+  Fixture& f = Bench();
+  const bool tls = state.range(0) != 0;
+  for (auto _ : state) benchmark::DoNotOptimize(f.Connect(tls)->Call(rcCheckConnection, {}));
+}
+BENCHMARK(BM_ConnectAndProbe)
+    ->ArgName("tls")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(1);
 
 }  // namespace

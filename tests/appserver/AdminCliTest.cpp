@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "TestCerts.h"
 #include "TestSupport.h"
 #include "sw/core/Text.h"
 
@@ -58,6 +59,35 @@ TEST(AdminCli, CommandsAgainstTheDemoServer) {
   const std::string token = Trim(Cli("login" + auth).out);
   EXPECT_EQ(token.size(), 48u) << "login prints the login id, a token";
   EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+}
+
+// Over TLS the commands name the server's CA file or pin its certificate; a server that fails the check is
+// refused with the reason, before the password is sent.
+TEST(AdminCli, CommandsOverTlsCheckTheServer) {
+  const auto& certs = sw::test::MakeTestCertificates();
+  test::ServerProcess server("sqlite:" + test::MakeTempDir("cli-tls") + "/db.sqlite",
+                             {"--demo", "--tls-cert", certs.certFile, "--tls-key", certs.keyFile});
+  const std::string auth = " --server " + server.Address() + " --user admin --password admin";
+  const struct {
+    std::string args;
+    int code;
+    std::string expected;  // a piece of the output
+  } cases[] = {
+      {"login --tls-ca " + certs.caFile + auth, 0, ""},
+      {"login --tls-pin sha256:" + certs.fingerprint + auth, 0, ""},
+      {"search 2002 \"IsActive='0' \" --tls-ca " + certs.caFile + auth, 0, "(2 of 2 rows)"},
+      {"classdesc 2002 --tls-pin " + certs.fingerprint + auth, 0, "ClassCaption=\"用户\""},
+      {"login --tls-ca " + certs.otherCaFile + auth, 1, "the server's certificate failed verification"},
+      {"login --tls-pin " + std::string(64, '0') + auth, 1, "does not match the pinned fingerprint"},
+      {"search 2002 --tls-ca " + certs.otherCaFile + auth, 1, "failed verification"},
+      {"login" + auth, 1, "failed"},
+      {"cert-fingerprint " + certs.certFile, 0, "sha256:" + certs.fingerprint},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
+  }
 }
 
 }  // namespace

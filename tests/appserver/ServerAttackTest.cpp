@@ -1,6 +1,7 @@
 // The server against a client that attacks it over the network: guessing login ids, reusing ended ones,
 // guessing passwords, opening transactions that would outlive its call; and a database written by an earlier
-// server (older schema, older password keys, sessions without tokens) that goes on working.
+// server (older schema, older password keys, sessions without tokens) that goes on working; a client that
+// claims a login position it is not at.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "RawClient.h"
 #include "TestSupport.h"
 #include "sw/appserver/AppServer.h"
 #include "sw/appserver/Sessions.h"
@@ -185,6 +187,42 @@ TEST_F(ServerAttackTest, AnOlderDemoDatabaseKeepsWorkingAndItsKeysAreUpgradedAtL
   EXPECT_EQ(db->Execute("SELECT COUNT(*) FROM vSysOnline").rows.at(0).at(0).ToInt64(), 1)
       << "admin's new one";
   EXPECT_LT(db->Execute("SELECT * FROM vSysOnline").ColumnIndex("TokenHash"), 0) << "the list shows no hash";
+}
+
+// The login position is the client's address; a position the client names counts only from an address the
+// server trusts to name its terminals. zhangsan may log in at 127.0.0.1 and at POS-0101-01, and a client at
+// 127.0.0.2 plays one on another machine.
+TEST_F(ServerAttackTest, AClaimedLoginPositionCountsOnlyFromATrustedAddress) {
+  const struct {
+    const char* trusted;  // --trust-position-from; empty: none
+    const char* from;
+    const char* claimed;
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {
+      {"", "127.0.0.2", "POS-0101-01", "用户不允许在此位置登录: 127.0.0.2"},
+      {"", "127.0.0.1", "POS-9999", nullptr},  // the address counts, not the claim
+      {"127.0.0.1", "127.0.0.2", "POS-0101-01", "用户不允许在此位置登录: 127.0.0.2"},
+      {"10.1.1.1,127.0.0.2", "127.0.0.2", "POS-0101-01", nullptr},
+      {"10.1.1.1,127.0.0.2", "127.0.0.2", "POS-9999", "用户不允许在此位置登录: POS-9999"},
+      {"10.1.1.1,127.0.0.2", "127.0.0.2", "", "用户不允许在此位置登录: 127.0.0.2"},
+  };
+  std::string running = "-";
+  for (const auto& c : cases) {
+    if (running != c.trusted) {
+      Start(*c.trusted ? std::vector<std::string>{"--trust-position-from", c.trusted}
+                       : std::vector<std::string>{});
+      running = c.trusted;
+    }
+    sw::test::RawClient client(server_->Port(), c.from);
+    const auto reply = client.Call(
+        kCallLogin, {{Variant("zhangsan"), false}, {Variant("1234"), false}, {Variant(c.claimed), false}});
+    ASSERT_TRUE(reply.has_value()) << c.from << " " << c.claimed;
+    if (c.refusal == nullptr)
+      EXPECT_FALSE(reply->fault) << c.trusted << " / " << c.from << " / " << c.claimed << ": "
+                                 << reply->faultText;
+    else
+      EXPECT_EQ(reply->faultText, c.refusal) << c.trusted << " / " << c.from << " / " << c.claimed;
+  }
 }
 
 }  // namespace

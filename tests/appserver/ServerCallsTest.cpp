@@ -43,8 +43,10 @@ ServerProcess* ServerFor(const std::string& backend) {
   if (!s) {
     const auto url = test::FreshDatabaseUrl(backend);
     if (!url) return nullptr;
+    // The tests name login positions, as a terminal on a trusted address would.
     s = std::make_unique<ServerProcess>(
-        *url, std::vector<std::string>{"--demo", "--max-rows", "3", "--max-packet", "1048576"});
+        *url, std::vector<std::string>{"--demo", "--max-rows", "3", "--max-packet", "1048576",
+                                       "--trust-position-from", "127.0.0.1"});
   }
   return s.get();
 }

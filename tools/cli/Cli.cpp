@@ -46,6 +46,14 @@ bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
   return true;
 }
 
+TlsClientOptions TakeTlsOptions(std::vector<std::string>& args) {
+  TlsClientOptions tls;
+  tls.caFile = TakeOption(args, "--tls-ca", "");
+  tls.pin = TakeOption(args, "--tls-pin", "");
+  tls.enabled = TakeFlag(args, "--tls") || !tls.caFile.empty() || !tls.pin.empty();
+  return tls;
+}
+
 int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
     PrintUsage(argc < 2 ? err : out);

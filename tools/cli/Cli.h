@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sw/dispatch/Tls.h"
+
 namespace sw::cli {
 
 struct CliContext {
@@ -33,6 +35,13 @@ constexpr int kExitUsage = 2;  // bad arguments or unreadable/malformed input
 std::string TakeOption(std::vector<std::string>& args, const std::string& name, const std::string& def);
 // Takes a flag "--name" out of args; true when it was present.
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
+
+// Takes the TLS options of the commands that connect to a server out of args: --tls-ca FILE (the CA file the
+// server's certificate must chain to), --tls-pin SHA256 (its fingerprint), --tls (TLS with the system's
+// authorities). None of them: the connection speaks in clear.
+TlsClientOptions TakeTlsOptions(std::vector<std::string>& args);
+// Their usage text.
+inline constexpr const char* kTlsUsage = "[--tls-ca FILE | --tls-pin SHA256 | --tls]";
 
 int RunCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -17,6 +17,26 @@ std::string PeerAddress(const std::string& peer) {
   return peer.substr(0, peer.rfind(':'));
 }
 
+// The address as written for IPv4, also when it reached an IPv6 socket ("::ffff:10.0.0.7").
+std::string PlainAddress(std::string address) {
+  constexpr std::string_view mapped = "::ffff:";
+  if (address.size() > mapped.size() && LowerCase(address.substr(0, mapped.size())) == mapped &&
+      address.find('.') != std::string::npos)
+    address.erase(0, mapped.size());
+  return address;
+}
+
+// The login position: the client's address, unless the client connects from an address trusted to name its
+// terminal and names one. A client cannot otherwise claim a position it is not at.
+std::string LoginPosition(const AppServerOptions& options, const std::string& address,
+                          const std::string& claimed) {
+  if (Trim(claimed).empty()) return address;
+  const std::string plain = PlainAddress(address);
+  for (const std::string& trusted : options.trustedPositionPeers)
+    if (PlainAddress(Trim(trusted)) == plain) return claimed;
+  return address;
+}
+
 }  // namespace
 
 void AddSessionCalls(CallTable& table, CallEnv& env) {
@@ -24,9 +44,9 @@ void AddSessionCalls(CallTable& table, CallEnv& env) {
              [&env](CallContext& ctx, std::vector<Variant>& args, CallStats& s) {
                const std::string code = TextArg(args, 0);
                const std::string password = TextArg(args, 1);
-               std::string position = args.size() > 2 ? TextArg(args, 2) : std::string();
                const std::string address = PeerAddress(ctx.peer);
-               if (Trim(position).empty()) position = address;
+               const std::string position =
+                   LoginPosition(env.Options(), address, args.size() > 2 ? TextArg(args, 2) : std::string());
                // A user code or address that failed too often waits; its attempts are refused unchecked.
                if (const auto wait = env.Throttle().Wait(code, address)) {
                  const auto seconds = std::chrono::ceil<std::chrono::seconds>(*wait).count();

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "sw/core/Text.h"
+#include "sw/hostvars/HostVars.h"
 
 namespace sw {
 
@@ -28,6 +29,18 @@ Key MakeKey(std::string_view address, int port, std::string_view classId) {
   return {Trim(address), port, UpperCase(Trim(classId))};
 }
 
+// The session's transport keys, when any is set, make the connection speak TLS: AppServerTlsCa names the CA
+// file, AppServerTlsPin the server certificate's fingerprint, AppServerTls=1 asks for TLS with the system's
+// certificate authorities.
+void ApplySessionTls(TlsClientOptions& tls) {
+  const std::string ca = Trim(GetStringByName("AppServerTlsCa"));
+  const std::string pin = Trim(GetStringByName("AppServerTlsPin"));
+  if (ca.empty() && pin.empty() && Trim(GetStringByName("AppServerTls")) != "1") return;
+  tls.enabled = true;
+  tls.caFile = ca;
+  tls.pin = pin;
+}
+
 }  // namespace
 
 std::shared_ptr<DispatchObject> GetServerInterface(std::string_view address, int port,
@@ -41,6 +54,7 @@ std::shared_ptr<DispatchObject> GetServerInterface(std::string_view address, int
     if (it != links.open.end() && it->second->IsConnected()) return it->second;
     options = links.options;
   }
+  ApplySessionTls(options.tls);
   // Connect outside the lock: it may take up to the connect timeout.
   auto object = std::make_shared<RemoteObject>(Trim(address), port, Trim(classId), options);
   std::lock_guard lock(links.mutex);

@@ -12,9 +12,10 @@
 namespace sw::client {
 
 AdminClient::AdminClient(const HostPort& server, const std::string& user, const std::string& password,
-                         const std::string& position)
-    : icomm_(std::make_unique<RemoteObject>(server.host, server.port, std::string(kIcommObject))),
-      igeneral_(std::make_unique<RemoteObject>(server.host, server.port, std::string(kIGeneralObject))) {
+                         const std::string& position, const RemoteOptions& transport)
+    : icomm_(std::make_unique<RemoteObject>(server.host, server.port, std::string(kIcommObject), transport)),
+      igeneral_(
+          std::make_unique<RemoteObject>(server.host, server.port, std::string(kIGeneralObject), transport)) {
   loginId_ = Login(*icomm_, user, password, position).loginId;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "FrameSend.h"
+#include "TlsChannel.h"
 #include "sw/core/Error.h"
 
 namespace sw {
@@ -29,6 +30,19 @@ struct RemoteObject::Impl {
   std::size_t begin = 0, end = 0;
   // The payload of the call being sent.
   std::string out;
+  // TLS (RemoteOptions::tls): the channel over the socket, which then stays non-blocking, and why its last
+  // step failed.
+  std::unique_ptr<TlsChannel> tls;
+  std::string tlsScratch;
+  std::string tlsFailure;
+
+  // The error code of a failed TLS step; its text is kept in tlsFailure.
+  std::error_code TlsError(TlsChannel::Status status) {
+    if (status == TlsChannel::Status::closed) return asio::error::eof;
+    if (status == TlsChannel::Status::timedOut) return asio::error::timed_out;
+    tlsFailure = tls->Reason();
+    return std::make_error_code(std::errc::protocol_error);
+  }
 
   // Runs the asynchronous operation started by `start` until it completes or the timeout passes. On timeout
   // the socket is closed (which completes the operation with an abort) and the result is
@@ -72,6 +86,10 @@ struct RemoteObject::Impl {
 
   std::error_code Send(std::string_view header, std::string_view payload, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (tls) {
+      const TlsChannel::Status status = WriteFrame(*tls, header, payload, tlsScratch, deadline);
+      return status == TlsChannel::Status::ok ? std::error_code() : TlsError(status);
+    }
     std::size_t sent = 0;
     const std::size_t total = header.size() + payload.size();
     while (sent < total) {
@@ -99,6 +117,13 @@ struct RemoteObject::Impl {
     if (in.size() < std::max<std::size_t>(need, kReadChunk))
       in.resize(std::max<std::size_t>(need, kReadChunk));
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (tls && end < need) {
+      std::size_t got = 0;
+      const TlsChannel::Status status = tls->Read(in.data() + end, in.size() - end, got, deadline);
+      if (status != TlsChannel::Status::ok) return TlsError(status);
+      end += got;
+    }
+    if (tls) return {};
     bool block = waitFirst && blockingFirstReceive;
     if (waitFirst && !block) {
       if (std::error_code ec = Wait(POLLIN, deadline)) return ec;
@@ -149,6 +174,8 @@ struct RemoteObject::Impl {
   }
 
   void Drop() {
+    if (tls) tls->Close();
+    tls.reset();
     std::error_code ignored;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
@@ -165,7 +192,8 @@ std::string Endpoint(const std::string& host, int port) {
   return host + ":" + std::to_string(port);
 }
 
-std::string Reason(std::error_code ec) {
+std::string Reason(std::error_code ec, const std::string& tlsFailure = {}) {
+  if (ec == std::errc::protocol_error && !tlsFailure.empty()) return tlsFailure;
   if (ec == asio::error::eof || ec == asio::error::connection_reset || ec == asio::error::broken_pipe)
     return "the connection was closed by the server";
   if (ec == asio::error::timed_out) return "timed out";
@@ -179,6 +207,16 @@ RemoteObject::RemoteObject(std::string host, int port, std::string object, Remot
   impl_->options = options;
   if (port_ < 1 || port_ > 65535)
     throw Error("Cannot connect to " + Endpoint(host_, port_) + ": port out of range");
+  // A TLS set-up that cannot work (an unreadable CA file, a malformed pin) fails before any connection.
+  std::shared_ptr<SSL_CTX> tlsContext;
+  if (options.tls.enabled) {
+    try {
+      tlsContext = MakeClientTlsContext(options.tls);
+    } catch (const Error& e) {
+      throw Error("Cannot connect to " + Endpoint(host_, port_) + ": " + e.what());
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + options.connectTimeout;
   asio::ip::tcp::resolver resolver(impl_->io);
   std::error_code ec;
   auto endpoints = resolver.resolve(host_, std::to_string(port_), ec);
@@ -192,8 +230,19 @@ RemoteObject::RemoteObject(std::string host, int port, std::string object, Remot
     throw Error("Cannot connect to " + Endpoint(host_, port_) + ": " + Reason(ec));
   }
   impl_->socket.set_option(asio::ip::tcp::no_delay(true), ec);
-  if (!ec) impl_->socket.native_non_blocking(false, ec);
-  if (!ec) impl_->blockingFirstReceive = impl_->SetReceiveTimeout(options.readTimeout);
+  if (!ec) impl_->socket.native_non_blocking(tlsContext != nullptr, ec);
+  if (!ec && !tlsContext) impl_->blockingFirstReceive = impl_->SetReceiveTimeout(options.readTimeout);
+  if (!ec && tlsContext) {
+    // The handshake and the checks of the server's certificate, within what is left of the connect timeout.
+    impl_->tls = std::make_unique<TlsChannel>(tlsContext.get(), impl_->socket.native_handle());
+    const TlsChannel::Status status = impl_->tls->Connect(host_, options.tls, deadline);
+    if (status != TlsChannel::Status::ok) {
+      const std::string why =
+          status == TlsChannel::Status::timedOut ? "TLS handshake timed out" : impl_->tls->Reason();
+      impl_->Drop();
+      throw Error("Cannot connect to " + Endpoint(host_, port_) + ": " + why);
+    }
+  }
   if (ec) {
     impl_->Drop();
     throw Error("Cannot connect to " + Endpoint(host_, port_) + ": " + Reason(ec));
@@ -246,10 +295,10 @@ Variant RemoteObject::Call(std::int32_t number, std::vector<CallArg> args) {
   }
   std::error_code ec = d.Send(FrameHeader(d.out.size()), d.out, d.options.writeTimeout);
   ResetFrameBuffer(d.out);
-  if (ec) throw fail(Reason(ec));
+  if (ec) throw fail(Reason(ec, d.tlsFailure));
 
   ec = d.Fill(kFrameHeaderSize, d.options.readTimeout, /*waitFirst=*/d.end == d.begin);
-  if (ec) throw fail(Reason(ec));
+  if (ec) throw fail(Reason(ec, d.tlsFailure));
   std::uint8_t replyHeader[kFrameHeaderSize];
   std::memcpy(replyHeader, d.Consume(kFrameHeaderSize).data(), kFrameHeaderSize);
   std::uint32_t length = 0;
@@ -259,7 +308,7 @@ Variant RemoteObject::Call(std::int32_t number, std::vector<CallArg> args) {
     throw fail(e.what());
   }
   ec = d.Fill(length, d.options.readTimeout);
-  if (ec) throw fail(Reason(ec));
+  if (ec) throw fail(Reason(ec, d.tlsFailure));
   const std::string_view body = d.Consume(length);
 
   ReplyFrame reply;

@@ -14,12 +14,14 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "FrameSend.h"
+#include "TlsChannel.h"
 #include "sw/core/Error.h"
 
 namespace sw {
@@ -46,6 +48,7 @@ void WriteLog(const std::function<void(std::string_view)>& log,
 struct Hub {
   const Dispatcher* dispatcher = nullptr;
   ServerOptions options;
+  SslContextPtr tls;  // set when the server speaks TLS
   std::mutex mutex;
   std::set<std::shared_ptr<Connection>> open;  // connections whose thread runs
   std::vector<std::thread> ended;              // threads of connections that have ended, not yet joined
@@ -176,6 +179,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     pthread_setname_np(pthread_self(), "sw-connection");
     try {
       Serve();
+      if (tls_) tls_->Close();
     } catch (const std::exception& e) {
       WriteLog(hub_->log, {"connection ", idText_, " (", context_.peer, ") ended: ", e.what()});
     } catch (...) {
@@ -215,6 +219,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Serve() {
     const ServerOptions& o = hub_->options;
     loginDeadline_ = std::chrono::steady_clock::now() + o.authTimeout;
+    // The handshake comes first and counts against the time to log in; OpenSSL bounds what it buffers.
+    if (hub_->tls) {
+      tls_ = std::make_unique<TlsChannel>(hub_->tls.get(), fd_);
+      const auto deadline = Deadline();
+      if (!deadline || tls_->Accept(*deadline) != TlsChannel::Status::ok) return;
+    }
     for (;;) {
       std::size_t need = kFrameHeaderSize;
       while (end_ - begin_ >= kFrameHeaderSize) {
@@ -237,31 +247,65 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!Answer(body)) return;
       }
       Reserve(need);
-      if (!ArmTimeouts()) return;
-      const ssize_t n = ::recv(fd_, in_.data() + end_, in_.size() - end_, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // closed, failed, or no byte within the time allowed
-      end_ += static_cast<std::size_t>(n);
+      if (!Receive()) return;
     }
   }
 
-  // Sets the socket's time limits for the next receive and send: before login the time left to log in (false
-  // when it has run out), after it the idle timeout (set once).
-  bool ArmTimeouts() {
+  // Receives what has arrived into the buffer's free room (waiting for at least one byte); false when the
+  // connection is closed, fails, or no byte came within the time allowed.
+  bool Receive() {
+    if (tls_) {
+      const auto deadline = Deadline();
+      std::size_t got = 0;
+      if (!deadline ||
+          tls_->Read(in_.data() + end_, in_.size() - end_, got, *deadline) != TlsChannel::Status::ok)
+        return false;
+      end_ += got;
+      return true;
+    }
+    if (!ArmTimeouts()) return false;
+    for (;;) {
+      const ssize_t n = ::recv(fd_, in_.data() + end_, in_.size() - end_, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+  }
+
+  // The time the next receive or send may take: before login the time left to log in (nullopt when it has
+  // run out), after it the idle timeout; zero: no limit.
+  std::optional<std::chrono::milliseconds> NextLimit() const {
     const ServerOptions& o = hub_->options;
     std::chrono::milliseconds limit = o.idleTimeout;
     if (!loggedIn_ && o.authTimeout.count() > 0) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(loginDeadline_ - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
+      if (left.count() <= 0) return std::nullopt;
       if (limit.count() == 0 || left < limit) limit = left;
-    } else if (armedIdle_) {
-      return true;
     }
-    armedIdle_ = loggedIn_ || o.authTimeout.count() == 0;
+    return limit;
+  }
+
+  // NextLimit as a deadline for the TLS channel, which waits in poll (a socket time limit would count per
+  // receive, and one TLS step may receive many times).
+  std::optional<TlsChannel::Clock::time_point> Deadline() const {
+    const auto limit = NextLimit();
+    if (!limit) return std::nullopt;
+    if (limit->count() == 0) return TlsChannel::Clock::time_point::max();
+    return TlsChannel::Clock::now() + *limit;
+  }
+
+  // Sets the socket's time limits for the next receive and send: before login the time left to log in (false
+  // when it has run out), after it the idle timeout (set once).
+  bool ArmTimeouts() {
+    if (armedIdle_) return true;
+    const auto limit = NextLimit();
+    if (!limit) return false;
+    armedIdle_ = loggedIn_ || hub_->options.authTimeout.count() == 0;
     timeval tv{};
-    tv.tv_sec = static_cast<time_t>(limit.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>(limit.count() % 1000 * 1000);
+    tv.tv_sec = static_cast<time_t>(limit->count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>(limit->count() % 1000 * 1000);
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     return true;
@@ -329,6 +373,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Sends the header and the payload, blocking until the socket has taken every byte (or the send time limit
   // passes).
   bool SendAll(std::string_view header, std::string_view payload) {
+    if (tls_) {
+      const auto deadline = Deadline();
+      return deadline && WriteFrame(*tls_, header, payload, tlsScratch_, *deadline) == TlsChannel::Status::ok;
+    }
     std::size_t sent = 0;
     const std::size_t total = header.size() + payload.size();
     while (sent < total) {
@@ -357,6 +405,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string in_;  // received bytes; [begin_, end_) not yet answered
   std::size_t begin_ = 0, end_ = 0;
   std::string out_;
+  std::unique_ptr<TlsChannel> tls_;  // over fd_ when the server speaks TLS (from the start of Serve)
+  std::string tlsScratch_;           // a small frame joined with its header, sent as one record
 };
 
 }  // namespace
@@ -423,8 +473,9 @@ struct TcpServer::Impl {
     std::error_code ec;
     const int fd = socket.release(ec);
     if (ec) return;
+    // A plain connection blocks on its socket; a TLS one waits in poll for every step.
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    if (flags < 0 || ::fcntl(fd, F_SETFL, hub->tls ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0) {
       ::close(fd);
       return;
     }
@@ -452,6 +503,8 @@ void TcpServer::Start() {
   asio::ip::address address = asio::ip::make_address(d.Options().address, ec);
   if (ec) throw Error("Cannot listen on " + d.Options().address + ": " + ec.message());
   asio::ip::tcp::endpoint endpoint(address, static_cast<unsigned short>(d.Options().port));
+  d.hub->tls.reset();
+  if (d.Options().tls.Enabled()) d.hub->tls = MakeServerTlsContext(d.Options().tls);
   d.io = std::make_unique<asio::io_context>(1);
   auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(*d.io);
   acceptor->open(endpoint.protocol(), ec);
@@ -462,6 +515,9 @@ void TcpServer::Start() {
     throw Error("Cannot listen on " + d.Options().address + ":" + std::to_string(d.Options().port) + ": " +
                 ec.message());
   d.port = acceptor->local_endpoint().port();
+  if (!d.hub->tls && !address.is_loopback())
+    WriteLog(d.hub->log, {"warning: listening on ", d.Options().address, ":", std::to_string(d.port),
+                          " without TLS: passwords, login ids, SQL and data cross the network in clear"});
   d.acceptor = std::move(acceptor);
   d.retry = std::make_unique<asio::steady_timer>(*d.io);
   d.retryDelay = std::chrono::milliseconds(0);

@@ -24,7 +24,8 @@ namespace {
 using sw::cli::CliContext;
 
 constexpr const char* kUsage =
-    "search CLASS [WHERE] [--server HOST:PORT] [--user CODE] [--password TEXT] [--language N] [--timing]";
+    "search CLASS [WHERE] [--server HOST:PORT] [--user CODE] [--password TEXT] [--language N] [--timing]\n"
+    "       [--tls-ca FILE | --tls-pin SHA256 | --tls]";
 
 // Display width of a UTF-8 text: a character outside ASCII (Chinese here) takes two columns.
 std::size_t Width(const std::string& s) {
@@ -51,10 +52,14 @@ void PrintTable(const std::vector<std::vector<std::string>>& cells, std::ostream
 // reads; logs out and lets the connections go at the end.
 class HostSession {
  public:
-  HostSession(const sw::client::HostPort& server, const std::string& user, const std::string& password) {
+  HostSession(const sw::client::HostPort& server, const std::string& user, const std::string& password,
+              const sw::TlsClientOptions& tls) {
     sw::ClearSession();
     sw::SetStringByName("AppServerIp", server.host);
     sw::SetStringByName("AppServerPort", std::to_string(server.port));
+    sw::SetStringByName("AppServerTls", tls.enabled ? "1" : "0");
+    sw::SetStringByName("AppServerTlsCa", tls.caFile);
+    sw::SetStringByName("AppServerTlsPin", tls.pin);
     unit_.Init();
     const sw::client::LoginReply login = sw::client::Login(*sw::GetIcommIntf(), user, password);
     loginId_ = login.loginId;
@@ -88,6 +93,7 @@ int RunSearch(CliContext& ctx) {
   std::int32_t classId = 0;
   int language = 1;
   bool timing = false;
+  sw::TlsClientOptions tls;
   try {
     server = sw::client::ParseHostPort(sw::cli::TakeOption(ctx.args, "--server", sw::client::kDefaultServer));
     user = sw::cli::TakeOption(ctx.args, "--user", "admin");
@@ -96,6 +102,7 @@ int RunSearch(CliContext& ctx) {
     if (!lang || *lang < 0 || *lang > 255) throw sw::Error("--language must be a number from 0 to 255");
     language = static_cast<int>(*lang);
     timing = sw::cli::TakeFlag(ctx.args, "--timing");
+    tls = sw::cli::TakeTlsOptions(ctx.args);
     if (ctx.args.empty() || ctx.args.size() > 2) throw sw::Error(std::string("usage: ") + kUsage);
     const auto id = sw::TryStrToInt64(ctx.args[0]);
     if (!id || *id < 0 || *id > 2147483647)
@@ -107,7 +114,7 @@ int RunSearch(CliContext& ctx) {
     return sw::cli::kExitUsage;
   }
   try {
-    HostSession session(server, user, password);
+    HostSession session(server, user, password, tls);
     sw::TSysClassEntity entity(classId);
     // The entity shows its own failures (on standard error without a screen) and answers false.
     if (!entity.Init(language)) return sw::cli::kExitFailure;

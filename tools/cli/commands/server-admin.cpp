@@ -1,6 +1,7 @@
 // Administrators' commands against a running staffwatch-server: login, classdesc, exec-sql (search, through
-// the module's entity, is in search.cpp). Each takes --server HOST:PORT (default 127.0.0.1:7411), --user CODE
-// and --password TEXT.
+// the module's entity, is in search.cpp). Each takes --server HOST:PORT (default 127.0.0.1:7411), --user
+// CODE,
+// --password TEXT and the TLS options (--tls-ca FILE, --tls-pin SHA256, --tls).
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct Connection {
   sw::client::HostPort server;
   std::string user;
   std::string password;
+  sw::RemoteOptions transport;
 };
 
 Connection TakeConnection(std::vector<std::string>& args) {
@@ -27,6 +29,7 @@ Connection TakeConnection(std::vector<std::string>& args) {
   c.server = sw::client::ParseHostPort(sw::cli::TakeOption(args, "--server", sw::client::kDefaultServer));
   c.user = sw::cli::TakeOption(args, "--user", "admin");
   c.password = sw::cli::TakeOption(args, "--password", "");
+  c.transport.tls = sw::cli::TakeTlsOptions(args);
   return c;
 }
 
@@ -50,7 +53,7 @@ int Run(CliContext& ctx, const char* name, std::size_t minArgs, std::size_t maxA
     return sw::cli::kExitUsage;
   }
   try {
-    sw::client::AdminClient client(conn.server, conn.user, conn.password);
+    sw::client::AdminClient client(conn.server, conn.user, conn.password, "", conn.transport);
     return body(client);
   } catch (const std::exception& e) {
     ctx.err << name << ": " << e.what() << "\n";
@@ -59,11 +62,13 @@ int Run(CliContext& ctx, const char* name, std::size_t minArgs, std::size_t maxA
 }
 
 int RunLogin(CliContext& ctx) {
-  return Run(ctx, "login", 0, 0, "login [--server HOST:PORT] [--user CODE] [--password TEXT]",
-             [&](sw::client::AdminClient& c) {
-               ctx.out << c.LoginId() << "\n";
-               return sw::cli::kExitOk;
-             });
+  return Run(
+      ctx, "login", 0, 0,
+      "login [--server HOST:PORT] [--user CODE] [--password TEXT] [--tls-ca FILE | --tls-pin SHA256 | --tls]",
+      [&](sw::client::AdminClient& c) {
+        ctx.out << c.LoginId() << "\n";
+        return sw::cli::kExitOk;
+      });
 }
 
 int RunClassDesc(CliContext& ctx) {
@@ -86,8 +91,10 @@ int RunExecSql(CliContext& ctx) {
              });
 }
 
-sw::cli::CliCommand regLogin{"login", "login [--server HOST:PORT] [--user CODE] [--password TEXT]",
-                             "logs in to staffwatch-server and prints the login id", &RunLogin};
+sw::cli::CliCommand regLogin{
+    "login",
+    "login [--server HOST:PORT] [--user CODE] [--password TEXT] [--tls-ca FILE | --tls-pin SHA256 | --tls]",
+    "logs in to staffwatch-server and prints the login id", &RunLogin};
 sw::cli::CliCommand regClassDesc{"classdesc", "classdesc CLASS [--server ..] [--user ..] [--password ..]",
                                  "prints the class description the server sends for CLASS", &RunClassDesc};
 sw::cli::CliCommand regExecSql{"exec-sql", "exec-sql TEXT [--server ..] [--user ..] [--password ..]",

@@ -45,6 +45,9 @@ struct AppServerOptions {
   std::size_t maxValueBytes = std::size_t{16} * 1024 * 1024;
   std::string pgClientRole = kDefaultPgClientRole;
   bool pgAllowSuperuser = false;
+  // Client addresses whose claimed login position (a terminal name) is believed; from any other address the
+  // position of a login is the address itself, whatever the client claims.
+  std::vector<std::string> trustedPositionPeers;
 };
 
 class AppServer {

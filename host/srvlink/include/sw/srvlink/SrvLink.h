@@ -11,7 +11,10 @@
 namespace sw {
 
 // A live connection to the server object: the one already held for these three values when it is still
-// connected, else a new one. Raises sw::Error when the server cannot be reached (including port 0).
+// connected, else a new one. A new connection speaks TLS when the session (hostvars) sets AppServerTlsCa (the
+// CA file the server's certificate must chain to), AppServerTlsPin (its SHA-256 fingerprint) or
+// AppServerTls=1 (the system's authorities); else it follows SetConnectionOptions. Raises sw::Error when the
+// server cannot be reached (including port 0).
 std::shared_ptr<DispatchObject> GetServerInterface(std::string_view address, int port,
                                                    std::string_view classId);
 
@@ -19,7 +22,7 @@ std::shared_ptr<DispatchObject> GetServerInterface(std::string_view address, int
 // GetServerInterface with them connects afresh. Holders of the old object see its calls fail.
 void FreeConnection(std::string_view address, int port, std::string_view classId);
 
-// Timeouts and frame limit of the connections made from now on.
+// Timeouts, frame limit and TLS of the connections made from now on.
 void SetConnectionOptions(const RemoteOptions& options);
 
 }  // namespace sw

@@ -15,9 +15,10 @@ namespace sw::client {
 
 class SW_CLIENT_EXPORT AdminClient {
  public:
-  // Connects and logs in (position: the login position; empty lets the server use the client's address).
+  // Connects and logs in (position: the login position; empty lets the server use the client's address;
+  // transport: timeouts and TLS of both connections).
   AdminClient(const HostPort& server, const std::string& user, const std::string& password,
-              const std::string& position = "");
+              const std::string& position = "", const RemoteOptions& transport = {});
   // Logs out; errors on the way out are ignored.
   ~AdminClient();
   AdminClient(const AdminClient&) = delete;

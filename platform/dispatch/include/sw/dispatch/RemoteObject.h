@@ -3,7 +3,10 @@
 // callers that share the object). Connect, read and write each have a timeout. Any transport failure (refused
 // or timed-out connect, a peer that closes mid-reply, a malformed or oversized reply frame) raises sw::Error
 // from the call in progress and leaves the object disconnected: every later call raises too, until the owner
-// replaces it with a fresh connection.
+// replaces it with a fresh connection. With RemoteOptions::tls the connection speaks TLS 1.3: the handshake
+// and the checks of the server's certificate belong to the connect (and its timeout), and a server that fails
+// them is refused with the reason ("the server's certificate failed verification (...)", "... does not match
+// the pinned fingerprint ...").
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "sw/dispatch/DispatchObject.h"
 #include "sw/dispatch/Export.h"
+#include "sw/dispatch/Tls.h"
 #include "sw/dispatch/Wire.h"
 
 namespace sw {
@@ -20,6 +24,8 @@ struct SW_DISPATCH_EXPORT RemoteOptions {
   std::chrono::milliseconds readTimeout{120000};
   std::chrono::milliseconds writeTimeout{30000};
   std::uint32_t maxFrameSize = kDefaultMaxFrameSize;
+  // TLS 1.3 and how the server's certificate is checked; off: the frames travel in clear.
+  TlsClientOptions tls;
 };
 
 class SW_DISPATCH_EXPORT RemoteObject : public DispatchObject {

@@ -15,6 +15,10 @@
 // the new one, so idle connections cannot lock a client out. A failing accept (out of descriptors) is retried
 // after a growing pause instead of at once. Any exception in a connection's thread ends only that connection.
 //
+// With a certificate and key (ServerOptions::tls) every connection speaks TLS 1.3: the handshake is the first
+// thing on it and counts against its time to log in, and every receive and send waits against the same time
+// limits as in clear. Start writes a warning to the log when the server listens beyond the loopback in clear.
+//
 // Stop() (and the destructor) drains: it closes the listener, lets the calls in progress finish and send
 // their replies (for at most drainTimeout), closes every connection and joins the threads.
 #include <atomic>
@@ -27,6 +31,7 @@
 
 #include "sw/dispatch/Dispatcher.h"
 #include "sw/dispatch/Export.h"
+#include "sw/dispatch/Tls.h"
 #include "sw/dispatch/Wire.h"
 
 namespace sw {
@@ -52,6 +57,8 @@ struct SW_DISPATCH_EXPORT ServerOptions {
   std::size_t loginReserve = 100;
   // Time Stop() gives the calls in progress to finish and send their replies.
   std::chrono::milliseconds drainTimeout{10000};
+  // Certificate and key of TLS; empty: connections speak in clear.
+  TlsServerOptions tls;
 };
 
 // What Stop() found and did: the calls in progress when it began, and how many of them sent their reply.
@@ -68,7 +75,8 @@ class SW_DISPATCH_EXPORT TcpServer {
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;
 
-  // Binds, listens and starts the threads; raises sw::Error when the address cannot be bound.
+  // Binds, listens and starts the threads; raises sw::Error when the address cannot be bound or the TLS
+  // certificate or key cannot be used.
   void Start();
   // Drains and stops (see above); a second Stop returns an empty report.
   DrainReport Stop();
