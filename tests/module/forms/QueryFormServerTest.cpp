@@ -1,0 +1,196 @@
+// The query form against a real application server with the demo data: the condition panel and the grid
+// columns of every demo class, the sum footer with the users' column restrictions, the saved conditions and
+// the organisation scope searched by a real entity.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppServerFixture.h"
+#include "QtTestApp.h"
+#include "sw/data/USysDict.h"
+#include "sw/forms/UBaseAA.h"
+#include "sw/ui/DBDataSource.h"
+#include "sw/ui/DBEdits.h"
+#include "sw/ui/DBGridEh.h"
+
+namespace sw {
+namespace {
+
+using apptest::AppServerTest;
+
+// A list screen in small: a condition group box above a grid of the master class.
+class QueryScreen : public TfrmBaseAA {
+ public:
+  explicit QueryScreen(std::int32_t classId) {
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    conditions = new QGroupBox(body);
+    conditions->setObjectName("gbxCondition");
+    conditions->setMinimumHeight(60);
+    grid = new TDBGridEh(body, "dgrdsearch");
+    grid->SetDataSource(DSMaster);
+    layout->addWidget(conditions);
+    layout->addWidget(grid, 1);
+    setCentralWidget(body);
+    resize(686, 357);
+    SetTableMasterID(classId);
+    conditions->resize(666, 60);
+  }
+  QGroupBox* conditions;
+  TDBGridEh* grid;
+};
+
+class QueryFormServerTest : public AppServerTest {
+ protected:
+  void SetUp() override {
+    test::QtApp();
+    AppServerTest::SetUp();
+  }
+  void TearDown() override {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AppServerTest::TearDown();
+  }
+  static std::string ShotDir() {
+    const std::string dir = std::string(SW_BIN_DIR) + "/../test-output";
+    QDir().mkpath(QString::fromStdString(dir));
+    return dir;
+  }
+};
+
+TEST_P(QueryFormServerTest, PanelAndColumnsOfEveryDemoClass) {
+  for (std::int32_t classId : {2001, 2002, 2006, 2007, 2216, 8001, 18062}) {
+    QueryScreen form(classId);
+    ASSERT_NE(form.MasterEntity(), nullptr);
+    form.BuildConditionPanel(*form.MasterEntity(), *form.conditions);
+    form.BuildGridColumns(*form.MasterEntity(), *form.grid, true);
+    EXPECT_TRUE(sink.Boxes().empty())
+        << classId << ": " << (sink.Boxes().empty() ? "" : sink.Boxes()[0].text);
+    EXPECT_GT(form.grid->ColumnCount(), 0u) << classId;
+    // Every item has its control on the panel, inside the panel's width.
+    for (const auto& item : form.ConditionItems) {
+      ASSERT_NE(item->Control, nullptr) << classId << " " << item->FieldName;
+      EXPECT_EQ(item->Control->parentWidget(), form.conditions);
+      EXPECT_LE(item->Control->geometry().right(), form.conditions->width())
+          << classId << " " << item->FieldName;
+    }
+    std::string where;
+    form.GetGeneratedWhere(where);
+    if (!where.empty()) {
+      // Whatever the panel offers at first is a condition the entity can search with.
+      EXPECT_TRUE(form.MasterEntity()->SearchWhere(where, "", 1, 0)) << classId << ": " << where;
+    }
+    if (classId == 2002 || classId == 18062) {
+      // Drawn without showing: the data form's show would check the function rights of a screen.
+      EXPECT_TRUE(form.grab().save(
+          QString::fromStdString(ShotDir() + "/queryform-" + std::to_string(classId) + ".png")));
+    }
+    sink.Clear();
+  }
+}
+
+// The stock class sums its quantity and amount; the STORE group (zhangsan) may not see the amount's sum.
+TEST_P(QueryFormServerTest, RestrictedSumShowsAStarForTheRestrictedUserOnly) {
+  struct Case {
+    const char* user;
+    const char* password;
+    bool restricted;
+  };
+  for (const Case& c : {Case{"admin", "admin", false}, Case{"zhangsan", "1234", true}}) {
+    Login(c.user, c.password, "127.0.0.1");
+    QueryScreen form(18062);
+    form.BuildGridColumns(*form.MasterEntity(), *form.grid, false);
+    ASSERT_TRUE(form.MasterEntity()->SearchWhere("", "", 1, 0));
+    TColumnEh* amount = form.grid->ColumnByFieldName("StockAmt");
+    TColumnEh* qty = form.grid->ColumnByFieldName("StockQty");
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(amount->Footer.ValueType, TFooterValueType::fvtSum);
+    EXPECT_EQ(amount->Footer.DisplayFormat, c.restricted ? "*" : "#0.00") << c.user;
+    EXPECT_EQ(qty->Footer.DisplayFormat, "#0.00") << c.user;
+    EXPECT_EQ(form.grid->Column(0).Footer.Value, kFooterTotal);
+    form.grid->RefreshFooter();
+    std::size_t amountIndex = 0;
+    for (std::size_t i = 0; i < form.grid->ColumnCount(); ++i)
+      if (form.grid->Column(i).FieldName == "StockAmt") amountIndex = i;
+    const std::string footer = form.grid->FooterText(amountIndex);
+    if (c.restricted) {
+      EXPECT_EQ(footer, "*") << c.user;
+    } else {
+      EXPECT_NE(footer, "*");
+      EXPECT_NE(footer, "");
+      EXPECT_NE(footer.find('.'), std::string::npos) << footer;
+    }
+    EXPECT_TRUE(sink.Boxes().empty()) << c.user;
+  }
+}
+
+TEST_P(QueryFormServerTest, SavedConditionsOfTheMasterClass) {
+  QueryScreen form(2002);
+  std::vector<std::string> list;
+  form.LoadSavedConditions(list, -1);
+  EXPECT_EQ(list, std::vector<std::string>{"有效用户"});
+  form.LinkWhere = "UserCode='admin'";
+  form.LoadSavedConditions(list, 2002);
+  EXPECT_EQ(list, (std::vector<std::string>{"关联条件", "有效用户"}));
+  form.LoadSavedConditions(list, 2001);
+  EXPECT_EQ(list, std::vector<std::string>{"关联条件"});
+}
+
+// The scope the form builds is a condition the server's entity accepts and narrows the rows with.
+TEST_P(QueryFormServerTest, OrganisationScopeSearchesWithTheEntity) {
+  struct Case {
+    const char* duty;
+    const char* org;
+  };
+  for (const Case& c : {Case{"", "0101"}, Case{"1001", "01"}, Case{"9999", "01"}}) {
+    SetStringByName("DutyCode", c.duty);
+    QueryScreen form(2002);
+    form.ScopeOrgCode = c.org;
+    std::string where;
+    form.GetOrgScopeWhere(form.MasterEntity(), where);
+    ASSERT_FALSE(where.empty()) << c.duty;
+    EXPECT_TRUE(form.MasterEntity()->SearchWhere(where, "", 1, 0)) << c.duty << ": " << where;
+    EXPECT_TRUE(sink.Boxes().empty()) << c.duty << ": " << (sink.Boxes().empty() ? "" : sink.Boxes()[0].text);
+    sink.Clear();
+  }
+}
+
+// What the user enters on a generated panel is a condition the entity searches with.
+TEST_P(QueryFormServerTest, PanelConditionsSearchWithTheEntity) {
+  QueryScreen users(2002);
+  users.BuildConditionPanel(*users.MasterEntity(), *users.conditions);
+  auto* code = users.conditions->findChild<QLineEdit*>("cndUserCode");
+  ASSERT_NE(code, nullptr);
+  code->setText("zhangsan");
+  std::string where;
+  users.GetGeneratedWhere(where);
+  EXPECT_EQ(where, "UserCode=zhangsan");
+  ASSERT_TRUE(users.MasterEntity()->SearchWhere(where, "", 1, 0));
+  EXPECT_EQ(apptest::Column(*users.MasterEntity(), "UserCode"), std::vector<std::string>{"zhangsan"});
+
+  QueryScreen log(1017);
+  log.BuildConditionPanel(*log.MasterEntity(), *log.conditions);
+  auto* from = log.conditions->findChild<TDBDateTimeEditEh*>("cndLogTime");
+  auto* to = log.conditions->findChild<TDBDateTimeEditEh*>("cndLogTimeTo");
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  EXPECT_EQ(from->Value(), QDate::currentDate()) << "the range starts as today";
+  from->SetValue(QDate(2000, 1, 1));
+  log.GetGeneratedWhere(where);
+  EXPECT_EQ(where, "LogTime between '2000-01-01' and '" + to->Text() + " 23:59:59'");
+  log.MasterEntity()->SearchWhere(where, "", 1, 0);
+  EXPECT_TRUE(sink.Boxes().empty()) << (sink.Boxes().empty() ? "" : sink.Boxes()[0].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, QueryFormServerTest, ::testing::Values("sqlite", "postgres"));
+
+}  // namespace
+}  // namespace sw
