@@ -7,7 +7,9 @@
 #include <QDate>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 #include <string>
@@ -16,10 +18,14 @@
 #include "AppServerFixture.h"
 #include "QtTestApp.h"
 #include "sw/data/USysDict.h"
+#include "sw/dialogs/NkDBEdit.h"
+#include "sw/dialogs/UEditButProp.h"
 #include "sw/forms/UBaseAA.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBEdits.h"
 #include "sw/ui/DBGridEh.h"
+#include "sw/ui/ModalHook.h"
+#include "sw/ui/StatusBar.h"
 
 namespace sw {
 namespace {
@@ -188,6 +194,113 @@ TEST_P(QueryFormServerTest, PanelConditionsSearchWithTheEntity) {
   EXPECT_EQ(where, "LogTime between '2000-01-01' and '" + to->Text() + " 23:59:59'");
   log.MasterEntity()->SearchWhere(where, "", 1, 0);
   EXPECT_TRUE(sink.Boxes().empty()) << (sink.Boxes().empty() ? "" : sink.Boxes()[0].text);
+}
+
+// The generated edit panel of the users: one bound editor per listed, visible and editable property.
+TEST_P(QueryFormServerTest, EditPanelOfTheUsers) {
+  QueryScreen form(2002);
+  QWidget panel;
+  panel.resize(666, 60);
+  form.BuildEditPanel(*form.MasterEntity(), panel);
+  std::vector<std::string> names;
+  for (QWidget* w : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!w->objectName().isEmpty()) names.push_back(w->objectName().toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{"edtUserCode", "edtUserName", "edtEmpId", "edtOrgCode",
+                                             "edtUserType", "edtIsLimited", "edtIsActive", "edtRemark"}));
+  auto* emp = panel.findChild<TDBEditEh*>("edtEmpId");
+  ASSERT_NE(emp, nullptr);
+  EXPECT_TRUE(emp->ButtonVisible());
+  EXPECT_EQ(emp->Link().DataSource(), form.DSMaster);
+  EXPECT_EQ(emp->Link().FieldName(), "EmpId");
+  EXPECT_NE(panel.findChild<TDBComboBoxEh*>("edtOrgCode"), nullptr);
+  // Required properties have bold labels.
+  for (QLabel* label : panel.findChildren<QLabel*>()) {
+    const std::string text = label->text().toStdString();
+    EXPECT_EQ(label->font().bold(), text == "用户编码：" || text == "用户名称：") << text;
+  }
+  ASSERT_TRUE(form.MasterEntity()->SearchWhere("UserCode='zhangsan'", "", 1, 0));
+  auto* name = panel.findChild<TDBEdit*>("edtUserName");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text().toStdString(), "张三");
+}
+
+// A search edit of kind Nkeditbut over a look-up property: an unbound edit whose button opens the look-up by
+// number; the chosen value becomes its text and enters the condition.
+TEST_P(QueryFormServerTest, SearchLookupEditFillsTheCondition) {
+  QueryScreen form(18062);
+  auto* labelled = new TNkDBEdit(form.centralWidget(), "nkPluId");
+  labelled->issearch = true;
+  labelled->LabelAuto = true;
+  labelled->LabelPosition = 16;
+  labelled->setGeometry(100, 40, 120, 21);
+  labelled->Link().SetDataSource(form.DSMaster);
+  labelled->Link().SetFieldName("PluId");
+  form.BindFormEditors();
+  EXPECT_EQ(labelled->ControlType, Nkeditbut);
+  auto* edit = qobject_cast<TDBEditEh*>(labelled->GetAobject());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Tag(), 80010002);
+  EXPECT_EQ(edit->Link().DataSource(), nullptr) << "a search editor stays unbound";
+  EXPECT_EQ(edit->geometry(), QRect(100, 40, 120, 21));
+  auto* label = form.centralWidget()->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), "商品：");
+  EXPECT_EQ(label->pos(), QPoint(100, 24));
+  ui::ScriptedModalDriver driver;
+  std::int32_t lookupClass = 0;
+  driver.Push([&](QWidget& w) {
+    auto& d = static_cast<TFrmEditButProp&>(w);
+    d.show();
+    lookupClass = d.LookupClass;
+    d.BtbnAll->click();
+    d.dgrdsearch->SetCurrentRow(1);
+    d.BtbnOk->click();
+    return 0;
+  });
+  edit->ClickEditButton();
+  EXPECT_EQ(lookupClass, 8001);
+  EXPECT_EQ(edit->text().toStdString(), "P0002");
+  std::string where;
+  form.GetEditorWhere(where);
+  EXPECT_EQ(where, "tSkuStock.PluId='P0002'");
+  std::string description;
+  labelled->LabelCaption = "商品";
+  form.GetEditorDescription(description);
+  EXPECT_EQ(description, "商品:P0002");
+}
+
+// A grid's look-up button does nothing while the form queries, unless grid buttons are editing.
+TEST_P(QueryFormServerTest, GridLookupButtonOnlyWhileEditing) {
+  QueryScreen form(2002);
+  form.BuildGridColumns(*form.MasterEntity(), *form.grid, false);
+  ASSERT_TRUE(form.MasterEntity()->SearchWhere("UserCode='zhangsan'", "", 1, 0));
+  std::size_t empColumn = 0;
+  for (std::size_t i = 0; i < form.grid->ColumnCount(); ++i)
+    if (form.grid->Column(i).FieldName == "EmpId") empColumn = i;
+  ASSERT_EQ(form.grid->Column(empColumn).ButtonStyle, TColumnButtonStyleEh::cbsEllipsis);
+  form.grid->setCurrentIndex(form.grid->model()->index(0, static_cast<int>(empColumn)));
+  ui::ScriptedModalDriver driver;
+  form.GridEditButtonClick(*form.grid);
+  EXPECT_TRUE(driver.Shown().empty()) << "nothing opens in the query state";
+  form.GridButtonEditing = true;
+  // The employee's number (property 1 of the employees) is what the look-up returns.
+  form.MasterEntity()->ClassDesc().FindByFieldName("EmpId")->RefMode = 1;
+  std::string chosen;
+  driver.Push([&chosen](QWidget& w) {
+    auto& d = static_cast<TFrmEditButProp&>(w);
+    d.show();
+    d.BtbnAll->click();
+    d.dgrdsearch->SetCurrentRow(2);
+    chosen = d.LookupEntity->FieldByName("EmpId").AsString();
+    d.BtbnOk->click();
+    return 0;
+  });
+  form.GridEditButtonClick(*form.grid);
+  ASSERT_EQ(driver.Shown().size(), 1u);
+  EXPECT_EQ(form.MasterEntity()->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(form.MasterEntity()->FieldByName("EmpId").AsString(), chosen);
+  EXPECT_FALSE(chosen.empty());
+  form.MasterEntity()->Cancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QueryFormServerTest, ::testing::Values("sqlite", "postgres"));
