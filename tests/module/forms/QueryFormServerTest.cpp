@@ -303,6 +303,28 @@ TEST_P(QueryFormServerTest, GridLookupButtonOnlyWhileEditing) {
   form.MasterEntity()->Cancel();
 }
 
+// After a save the server-made value is read back without a change-log entry; changes not yet saved stay.
+TEST_P(QueryFormServerTest, ServerValuesReadBackKeepUnsavedChanges) {
+  QueryScreen form(2002);
+  TSysMasterDetail& users = *form.MasterEntity();
+  // The creation date stands for a server-made value here.
+  users.ClassDesc().FindByFieldName("CreateDate")->DataType = 27;
+  ASSERT_TRUE(users.SearchWhere("UserCode='zhangsan'", "", 1, 0));
+  const std::string stored = users.FieldByName("CreateDate").AsString();
+  users.Edit();
+  users.FieldByName("CreateDate").SetAsString("2020-01-01 00:00:00");
+  users.FieldByName("Remark").SetAsString("not saved yet");
+  users.Post();
+  const int changes = users.ChangeCount();
+  ASSERT_GT(changes, 0);
+  form.ReadServerValues(users, "");
+  EXPECT_EQ(users.FieldByName("CreateDate").AsString(), stored);
+  EXPECT_EQ(users.FieldByName("Remark").AsString(), "not saved yet");
+  EXPECT_EQ(users.ChangeCount(), changes) << "the unsaved change stays in the change log";
+  EXPECT_EQ(users.State(), TDataSetState::dsBrowse);
+  EXPECT_TRUE(sink.Boxes().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QueryFormServerTest, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace

@@ -3,10 +3,12 @@
 // the look-up numbers, the number editors and the outside condition dialogs when their library is missing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <memory>
@@ -637,6 +639,31 @@ TEST_F(QueryFormTest, LabelledEditWithoutPropertyStaysWithAWarning) {
   EXPECT_FALSE(edit->isHidden());
   ASSERT_EQ(sink.Boxes().size(), 1u);
   EXPECT_EQ(sink.Boxes()[0].text, "Missing:没有发现");
+}
+
+// A key text field's editor does not take ";", "-" or "'"; other characters, Chinese ones too, go in.
+TEST_F(QueryFormTest, KeyFieldEditorFiltersTypedSeparators) {
+  TSysMasterDetail entity(9042);
+  entity.ClassDesc().Rec().TableName = "tA";
+  TSysPropDesc& code = AddProp(entity, "Code", 1);
+  code.IsKey = 1;
+  code.Editable = 1;
+  code.MaxLength = 10;
+  TfrmBaseAA form;
+  TDBDataSource source;
+  source.SetDataSet(&entity);
+  auto* edit = new TNkDBEdit(&form, "edtCode");
+  edit->Link().SetDataSource(&source);
+  edit->Link().SetFieldName("Code");
+  form.BindFormEditors();
+  auto* editor = qobject_cast<QLineEdit*>(qobject_cast<QWidget*>(edit->GetAobject()));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->maxLength(), 10);
+  for (const QString& typed : {QString("a"), QString("'"), QString(";"), QString("-"), QString("中")}) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QApplication::sendEvent(editor, &press);
+  }
+  EXPECT_EQ(ui::FromQ(editor->text()), "a中");
 }
 
 // ---- Outside condition dialogs ----
