@@ -3,11 +3,12 @@
 // fills in a reference-counted report manager. The manager's operations are declared with the printing
 // forms that use them.
 #include <memory>
+#include "sw/grid/Export.h"
 
 namespace sw {
 class TApplication;
 
-class IReportManager {
+class SW_GRID_EXPORT IReportManager {
  public:
   virtual ~IReportManager() = default;
 };
