@@ -3,12 +3,13 @@
 // fills in a reference-counted report manager. The manager's operations are declared with the printing
 // forms that use them.
 #include <memory>
-#include "sw/grid/Export.h"
 
 namespace sw {
 class TApplication;
 
-class SW_GRID_EXPORT IReportManager {
+// The header stands alone (the add-on links no module library); the interface's type information is public
+// so that the module and the add-on agree on it.
+class __attribute__((visibility("default"))) IReportManager {
  public:
   virtual ~IReportManager() = default;
 };
