@@ -1,5 +1,6 @@
 // The module's lifetime: its units in order, and libstaffwatch.so loaded twice into one host process (as two
-// modules of the host) sharing the connection the host holds.
+// modules of the host) sharing the server interface of the shared server-access library and the connection
+// the host holds.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -29,23 +30,22 @@ TEST(ModuleUnits, CreateCommonUnitsThenTheServerInterfaceAndFreeThemInReverse) {
   EXPECT_EQ(AppServerIntf, nullptr);
 }
 
-// A loaded copy of the module and its own AppServerIntf variable.
+// A loaded copy of the module.
 class LoadedModule {
  public:
   explicit LoadedModule(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) throw std::runtime_error(dlerror());
-    intf_ = static_cast<IAppServerIntf**>(dlsym(handle_, "_ZN2sw13AppServerIntfE"));
   }
   ~LoadedModule() {
     if (handle_ != nullptr) dlclose(handle_);
   }
-  IAppServerIntf* Intf() const { return intf_ ? *intf_ : nullptr; }
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
   void* Handle() const { return handle_; }
 
  private:
   void* handle_ = nullptr;
-  IAppServerIntf** intf_ = nullptr;
 };
 
 TEST(ModuleLibrary, TwoLoadedModulesShareTheHostsConnection) {
@@ -65,17 +65,17 @@ TEST(ModuleLibrary, TwoLoadedModulesShareTheHostsConnection) {
     LoadedModule first(original.string());
     LoadedModule second(copy.string());
     ASSERT_NE(first.Handle(), second.Handle());
-    ASSERT_NE(first.Intf(), nullptr);
-    ASSERT_NE(second.Intf(), nullptr);
-    EXPECT_NE(first.Intf(), second.Intf());  // each module has its own server interface ...
+    // The modules share the server-access library, so both reach the server through the one interface of the
+    // process ...
+    ASSERT_NE(AppServerIntf, nullptr);
 
     Variant data;
-    first.Intf()->OpenSQL("select 1", data);
-    second.Intf()->OpenSQL("select 2", data);
-    EXPECT_EQ(server.Accepted(), 1u);  // ... and both use the one connection the host holds
+    AppServerIntf->OpenSQL("select 1", data);
+    AppServerIntf->OpenSQL("select 2", data);
+    EXPECT_EQ(server.Accepted(), 1u);  // ... over the one connection the host holds
     server.Restart();
-    second.Intf()->OpenSQL("select 3", data);  // one module replaces the dropped connection ...
-    first.Intf()->OpenSQL("select 4", data);   // ... and the other uses the replacement
+    AppServerIntf->OpenSQL("select 3", data);  // a dropped connection is replaced ...
+    AppServerIntf->OpenSQL("select 4", data);  // ... and the replacement used
     EXPECT_EQ(server.Accepted(), 2u);
     EXPECT_EQ(server.CountOf(1610809344), 4u);
   }

@@ -1,5 +1,6 @@
-// One copy of each platform library per process: the module, an add-on and the host program, each loaded or
-// linked on its own, work on the same grid type and the same message sink.
+// One copy of each shared library per process: the module, an add-on and the host program, each loaded or
+// linked on its own, work on the same grid, form and entity types, the same message sink and the same module
+// helper objects.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include <string>
 
 #include "QtTestApp.h"
+#include "sw/common/CommonUnits.h"
 #include "sw/core/MessageSink.h"
+#include "sw/data/sysMasterDetail.h"
+#include "sw/grid/LikeFilter.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/DBGridEh.h"
 #include "sw/ui/ModuleExports.h"
@@ -37,21 +41,33 @@ class Loaded {
   void* handle_;
 };
 
-TEST(SharedLibraries, ModuleAddonAndHostShareTheGridTypeAndTheMessageSink) {
+TEST(SharedLibraries, ModuleAddonAndHostShareTypesSinkAndHelpers) {
   test::QtApp();
   MessageSink* const before = &CurrentMessageSink();
+  const void* const standAloneUApp = &UApp();
   Loaded module(std::string(SW_LIB_DIR) + "/libstaffwatch.so");
   Loaded addon(SW_SHARED_ADDON);
   auto addonSink = addon.Get<MessageSink* (*)()>("SharedAddonMessageSink");
   auto addonShowBox = addon.Get<int (*)(const char*)>("SharedAddonShowBox");
   auto addonGridKind = addon.Get<int (*)(QWidget*)>("SharedAddonGridKind");
+  auto addonFormKind = addon.Get<int (*)(QWidget*)>("SharedAddonFormKind");
+  auto addonEntityClass = addon.Get<int (*)(TClientDataSet*)>("SharedAddonEntityClass");
+  auto addonUApp = addon.Get<const void* (*)()>("SharedAddonUApp");
+  auto addonLikeFilter = addon.Get<const void* (*)()>("SharedAddonLikeFilter");
   auto factory = module.Get<TFormFactory>("CreatefrmUserInfo");
-  ASSERT_TRUE(addonSink && addonShowBox && addonGridKind && factory);
+  ASSERT_TRUE(addonSink && addonShowBox && addonGridKind && addonFormKind && addonEntityClass && addonUApp &&
+              addonLikeFilter && factory);
 
   // Loading the module plugged its message boxes into the one sink of the process: the host program and the
   // add-on see the module's sink, not a default of their own.
   EXPECT_NE(&CurrentMessageSink(), before);
   EXPECT_EQ(addonSink(), &CurrentMessageSink());
+
+  // Loading the module also put its helper units in place; the add-on reaches those, not stand-alone ones of
+  // a copy of its own, and shares the one grid filter.
+  EXPECT_NE(addonUApp(), standAloneUApp);
+  EXPECT_EQ(addonUApp(), &UApp());
+  EXPECT_EQ(addonLikeFilter(), &LikeFilter());
 
   // A box the add-on shows reaches the sink the host program sets.
   {
@@ -73,6 +89,16 @@ TEST(SharedLibraries, ModuleAddonAndHostShareTheGridTypeAndTheMessageSink) {
   EXPECT_NE(dynamic_cast<TDBGridEh*>(grid), nullptr);
   EXPECT_NE(qobject_cast<TDBGridEh*>(grid), nullptr);
   EXPECT_EQ(addonGridKind(grid), 3);
+  // The form itself is one of the module's base forms to the add-on.
+  EXPECT_EQ(addonFormKind(form.data()), 3);
+  EXPECT_EQ(addonFormKind(grid), 0);
+
+  // An entity data set of the module's data library reaches the add-on as a plain data set and is an entity
+  // to it.
+  TSysMasterDetail entity(2001);
+  EXPECT_EQ(addonEntityClass(&entity), 2001);
+  TClientDataSet plain;
+  EXPECT_EQ(addonEntityClass(&plain), -1);
   // The host application frees the form before the module that holds its code is unloaded.
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "sw/common/ErrInfo.h"
+#include "sw/common/Export.h"
 #include "sw/common/InteInfo.h"
 #include "sw/common/UApp.h"
 #include "sw/common/UNumeric.h"
@@ -17,7 +18,7 @@
 
 namespace sw {
 
-class CommonUnits {
+class SW_COMMON_EXPORT CommonUnits {
  public:
   CommonUnits() = default;
   ~CommonUnits() { Done(); }
@@ -48,11 +49,11 @@ class CommonUnits {
 };
 
 // The objects of the current units, or the stand-ins when none are initialised.
-TUString& UString();
-TUNumeric& UNumeric();
-TUSystem& USystem();
-TUApp& UApp();
-const TErrInfo& ErrInfo();
-const TInteInfo& InteInfo();
+SW_COMMON_EXPORT TUString& UString();
+SW_COMMON_EXPORT TUNumeric& UNumeric();
+SW_COMMON_EXPORT TUSystem& USystem();
+SW_COMMON_EXPORT TUApp& UApp();
+SW_COMMON_EXPORT const TErrInfo& ErrInfo();
+SW_COMMON_EXPORT const TInteInfo& InteInfo();
 
 }  // namespace sw

@@ -1,10 +1,11 @@
 #pragma once
 // The table of action and label captions the forms set each time they are shown. Blank is the empty caption.
 #include <string>
+#include "sw/common/Export.h"
 
 namespace sw {
 
-struct TInteInfo {
+struct SW_COMMON_EXPORT TInteInfo {
   const std::string Query = "查询";
   const std::string Edit = "编辑";
   const std::string Close = "关闭";

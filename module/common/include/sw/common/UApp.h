@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "sw/common/Export.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/MessageSink.h"
 #include "sw/core/Variant.h"
@@ -13,7 +14,7 @@ namespace sw {
 // The network error log in the program directory.
 inline constexpr std::string_view kNetErrLogName = "NkNetErr.Log";
 
-class TUApp {
+class SW_COMMON_EXPORT TUApp {
  public:
   // A modal box with the product caption and the given flags (sw::mb); returns the pressed button (sw::id).
   int MsgBox(std::string_view text, int flags) const;

@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "sw/common/Export.h"
 
 namespace sw {
 
-class TUString {
+class SW_COMMON_EXPORT TUString {
  public:
   // Side 'L' (or 'l'): the part before the first occurrence of `sep`, or the whole text when it does not
   // occur. Side 'R' (or 'r'): the part after the first occurrence, or empty text when it does not occur. Any

@@ -2,10 +2,11 @@
 // System helper: where the running program lives.
 #include <optional>
 #include <string>
+#include "sw/common/Export.h"
 
 namespace sw {
 
-class TUSystem {
+class SW_COMMON_EXPORT TUSystem {
  public:
   // The directory of the running program's executable, ending in '/'. An override, when set, is returned
   // instead (with a '/' added when it lacks one).

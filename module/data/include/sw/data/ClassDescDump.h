@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "sw/data/Export.h"
 #include "sw/data/USysDict.h"
 
 namespace sw {
 
-void DumpClassDesc(const TSysClassDesc& desc, std::ostream& out);
+SW_DATA_EXPORT void DumpClassDesc(const TSysClassDesc& desc, std::ostream& out);
 
 // The text between double quotes, with ", \ and bytes below 32 escaped (\" \\ \n \r \t \xNN).
-std::string QuoteForDump(std::string_view text);
+SW_DATA_EXPORT std::string QuoteForDump(std::string_view text);
 
 }  // namespace sw

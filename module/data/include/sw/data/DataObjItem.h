@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "sw/data/Export.h"
 #include "sw/data/sysBaseBL.h"
 #include "sw/expr/DataSetItem.h"
 
 namespace sw {
 
-class TDataObjItem : public TDataSetItem {
+class SW_DATA_EXPORT TDataObjItem : public TDataSetItem {
  public:
   TDataObjItem(TSysExpression& owner, TSysClassEntity& entity);
 
@@ -32,6 +33,6 @@ class TDataObjItem : public TDataSetItem {
 
 // Adds an item for an open entity to the evaluator (the first data item becomes its default item). A missing
 // or closed entity adds nothing. Returns the added item or nullptr.
-TDataItem* AddEntity(TSysExpression& expression, TSysClassEntity* entity);
+SW_DATA_EXPORT TDataItem* AddEntity(TSysExpression& expression, TSysClassEntity* entity);
 
 }  // namespace sw

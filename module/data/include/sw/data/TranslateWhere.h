@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "sw/data/Export.h"
 #include "sw/data/USysDict.h"
 
 namespace sw {
@@ -19,7 +20,7 @@ namespace sw {
 // quotes, a quote inside it doubled; any other type gives the value as it is, which must then be a number
 // (raises sw::Error otherwise: "0 or 1=1" is not spliced into a statement), or "0" when it is blank. The one
 // place where the entity layer writes values into SQL.
-std::string Literal(int dataType, std::string_view text);
+SW_DATA_EXPORT std::string Literal(int dataType, std::string_view text);
 
 // The value of a symbolic session name ("CurOrgCode" ... "CurOrgType"); may raise for a value that cannot
 // go into a statement.
@@ -29,15 +30,15 @@ using SessionLookup = std::function<std::string(std::string_view name)>;
 // by their values from `session`: "SYSTEM.USERID" by the bare value (which must be a number, else sw::Error),
 // every other one by a quoted literal (quotes inside the value doubled). Only the names whose placeholder
 // occurs are looked up.
-std::string SubstituteSessionValues(std::string_view text, const SessionLookup& session);
+SW_DATA_EXPORT std::string SubstituteSessionValues(std::string_view text, const SessionLookup& session);
 
 // A property of `desc` by reference: "[caption]", "[qualifier.caption]" (caption up to 250 characters),
 // "field" or "qualifier.field"; the qualifier must be the class caption or the table name. Null when none
 // matches.
-TSysPropDesc* FindPropIn(const TSysClassDesc& desc, std::string_view reference);
+SW_DATA_EXPORT TSysPropDesc* FindPropIn(const TSysClassDesc& desc, std::string_view reference);
 
 // The look-ups of the translation that need more than the class description. Unset ones are skipped.
-struct WhereLookups {
+struct SW_DATA_EXPORT WhereLookups {
   // A property by reference; unset: FindPropIn on the description.
   std::function<TSysPropDesc*(std::string_view reference)> findProp;
   // The article code of a value written for a PluCode field; false when none is found.
@@ -47,7 +48,7 @@ struct WhereLookups {
   std::function<bool(const TSysPropDesc& prop, const std::string& name, std::string& key)> findRefKey;
 };
 
-struct TWhereTranslation {
+struct SW_DATA_EXPORT TWhereTranslation {
   std::string Sql;        // the translated condition: the tokens joined by single blanks
   std::string LastField;  // the field name last met (a value after it is built for that field)
 };
@@ -57,7 +58,8 @@ struct TWhereTranslation {
 // become keys, values between two "#" are copied as they are), everything else is kept. `lastField` is the
 // field a value at the very start belongs to. An empty condition gives an empty text. A quote or square
 // bracket left open raises sw::Error.
-TWhereTranslation TranslateWhere(const TSysClassDesc& desc, std::string_view condition,
-                                 const WhereLookups& lookups = {}, std::string_view lastField = {});
+SW_DATA_EXPORT TWhereTranslation TranslateWhere(const TSysClassDesc& desc, std::string_view condition,
+                                                const WhereLookups& lookups = {},
+                                                std::string_view lastField = {});
 
 }  // namespace sw

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sw/core/Variant.h"
+#include "sw/data/Export.h"
 #include "sw/formats/ClassDescStream.h"
 #include "sw/formats/USysStream.h"
 
@@ -32,7 +33,7 @@ class TSysClassDesc;
 
 // One property (column) description: the record that travels on the stream and the run-time state of the
 // entity that owns the description.
-struct TSysPropDesc : TSysPropDescRec {
+struct SW_DATA_EXPORT TSysPropDesc : TSysPropDescRec {
   TSysPropDesc() = default;
   explicit TSysPropDesc(TSysPropDescRec rec) : TSysPropDescRec(std::move(rec)) {}
 
@@ -48,7 +49,7 @@ struct TSysPropDesc : TSysPropDescRec {
 };
 
 // A class description: one header record and an owned, ordered list of property descriptions.
-class TSysClassDesc {
+class SW_DATA_EXPORT TSysClassDesc {
  public:
   // language 0 keeps the default language lt_Def.
   explicit TSysClassDesc(TSysClassEntity* owner = nullptr, int language = lt_Def, std::int32_t classId = 0);

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "sw/data/Export.h"
 #include "sw/data/sysMasterDetail.h"
 
 namespace sw {
 
 inline constexpr std::string_view kOverlapMessage = "数据重复！请修改后再保存！";
 
-class TSysMasterDetailOverlap : public TSysMasterDetail {
+class SW_DATA_EXPORT TSysMasterDetailOverlap : public TSysMasterDetail {
  public:
   explicit TSysMasterDetailOverlap(std::int32_t classId);
 

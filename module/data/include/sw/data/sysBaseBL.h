@@ -20,6 +20,7 @@
 
 #include "sw/core/DateTime.h"
 #include "sw/core/Variant.h"
+#include "sw/data/Export.h"
 #include "sw/data/TranslateWhere.h"
 #include "sw/data/USysDict.h"
 #include "sw/dataset/ClientDataSet.h"
@@ -29,7 +30,7 @@ namespace sw {
 // SubstituteSessionValues of TranslateWhere.h with the session's current values: "SYSTEM.USERID" by the
 // bare user number (which must be a number), every other one by a quoted literal (quotes inside the value
 // doubled). Only the values that occur are read from the session.
-std::string SubstituteSessionValues(std::string_view text);
+SW_DATA_EXPORT std::string SubstituteSessionValues(std::string_view text);
 
 // The fixed messages of the entity layer.
 inline constexpr std::string_view kEntityDataError = "数据有错误！\r\n请查询系统或业务日志。";
@@ -56,7 +57,7 @@ using TEntityValueChangedEvent = std::function<void(TSysClassEntity& sender, TSy
 using TEntityLookupDoneEvent =
     std::function<void(TSysClassEntity& sender, TClientDataSet& lookup, TSysPropDesc& prop)>;
 
-class TSysClassEntity : public TClientDataSet {
+class SW_DATA_EXPORT TSysClassEntity : public TClientDataSet {
  public:
   // An entity of class `classId`, not yet initialised.
   explicit TSysClassEntity(std::int32_t classId);
@@ -255,6 +256,6 @@ class TSysClassEntity : public TClientDataSet {
 };
 
 // The property a field is bound to (its tag), or null.
-TSysPropDesc* PropOfField(const TField& field);
+SW_DATA_EXPORT TSysPropDesc* PropOfField(const TField& field);
 
 }  // namespace sw

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "sw/data/Export.h"
 #include "sw/data/sysBaseBL.h"
 
 namespace sw {
 
-class TSysMasterDetail : public TSysClassEntity {
+class SW_DATA_EXPORT TSysMasterDetail : public TSysClassEntity {
  public:
   // AutoSave is off: a tree is saved as a whole by its root.
   explicit TSysMasterDetail(std::int32_t classId);

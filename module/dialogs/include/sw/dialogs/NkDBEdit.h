@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <string>
 
+#include "sw/dialogs/Export.h"
 #include "sw/ui/DBEdits.h"
 
 namespace sw {
@@ -13,7 +14,7 @@ enum TControlType { Nkdefault = 0, Nkcombobox = 1, Nkedit = 2, Nklist = 3, Nkedi
 // Where its label goes.
 enum TLocationType { NkTop = 0, NkLeft = 1 };
 
-class TNkDBEdit : public TDBEdit {
+class SW_DIALOGS_EXPORT TNkDBEdit : public TDBEdit {
   Q_OBJECT
 
  public:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "sw/dialogs/Export.h"
 #include "sw/forms/UBase.h"
 
 class QComboBox;
@@ -30,7 +31,7 @@ inline constexpr const char* kContainsTextOnly = "只有字符型字段允许使
 // Shown when an edit-kind-4 property names a controlling property its class does not have.
 inline constexpr const char* kNoControllingProp = "属性[%s]的控制属性%d不存在，无法选择数据。";
 
-class TFrmEditButProp : public TfrmBase {
+class SW_DIALOGS_EXPORT TFrmEditButProp : public TfrmBase {
   Q_OBJECT
 
  public:

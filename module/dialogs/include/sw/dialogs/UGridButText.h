@@ -4,6 +4,7 @@
 // lines ended by carriage return and line feed.
 #include <string>
 
+#include "sw/dialogs/Export.h"
 #include "sw/forms/UBase.h"
 
 class QPlainTextEdit;
@@ -13,7 +14,7 @@ namespace sw {
 
 class TMemoryStream;
 
-class TfrmGridButText : public TfrmBase {
+class SW_DIALOGS_EXPORT TfrmGridButText : public TfrmBase {
   Q_OBJECT
 
  public:

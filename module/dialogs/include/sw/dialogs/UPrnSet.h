@@ -34,7 +34,7 @@ inline constexpr int kPrnBrowsing = 2;
 inline constexpr const char* kPrnSetCaption = "打印格式设置...";
 inline constexpr const char* kConfirmDeleteFormat = "确定要删除吗？";
 
-class TFrmPrnSet : public TfrmBase {
+class SW_DIALOGS_EXPORT TFrmPrnSet : public TfrmBase {
   Q_OBJECT
 
  public:

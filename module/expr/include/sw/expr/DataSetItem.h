@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "sw/dataset/ClientDataSet.h"
+#include "sw/expr/Export.h"
 #include "sw/expr/SysExpression.h"
 
 namespace sw {
 
-class TDataSetItem : public TDataItem {
+class SW_EXPR_EXPORT TDataSetItem : public TDataItem {
  public:
   // `componentName` names the data set in the messages ("数据对象\"" + name + "\"没有打开!!").
   TDataSetItem(TSysExpression& owner, TClientDataSet& dataSet, std::string_view componentName,

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "sw/core/DateTime.h"
+#include "sw/expr/Export.h"
 #include "sw/expr/SysExpression.h"
 
 namespace sw {
 
-class TFunc : public TVCFItem {
+class SW_EXPR_EXPORT TFunc : public TVCFItem {
  public:
   TFunc(TSysExpression& owner, std::string_view name, std::string_view helpText, int argCount);
 
@@ -59,7 +60,7 @@ class TFunc : public TVCFItem {
 };
 
 #define SW_EXPR_FUNCTION(Class)                       \
-  class Class : public TFunc {                        \
+  class SW_EXPR_EXPORT Class : public TFunc {         \
    public:                                            \
     static constexpr const char* kClassName = #Class; \
     using TFunc::TFunc;                               \

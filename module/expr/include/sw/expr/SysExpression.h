@@ -15,6 +15,7 @@
 
 #include "sw/core/Error.h"
 #include "sw/core/Variant.h"
+#include "sw/expr/Export.h"
 
 namespace sw {
 
@@ -22,7 +23,7 @@ class TSysExpression;
 class TClientDataSet;
 
 // The error type of the language: an exception that carries only its message (UTF-8).
-class TExpErr : public Error {
+class SW_EXPR_EXPORT TExpErr : public Error {
  public:
   using Error::Error;
 };
@@ -30,7 +31,7 @@ class TExpErr : public Error {
 enum class TItemKind { Variable, Function, Data };
 
 // Base of every item of the evaluator's item list: variables, functions and data items.
-class TVCFItem {
+class SW_EXPR_EXPORT TVCFItem {
  public:
   // The item records its owning evaluator. `name` is UTF-8.
   TVCFItem(TSysExpression& owner, std::string_view name, TItemKind kind);
@@ -55,7 +56,7 @@ class TVCFItem {
 };
 
 // A variable: holds a value of its own; GetValue returns a copy.
-class TVarItem : public TVCFItem {
+class SW_EXPR_EXPORT TVarItem : public TVCFItem {
  public:
   // `value` is given in the inside form (text as GBK).
   TVarItem(TSysExpression& owner, std::string_view name, Variant value);
@@ -71,7 +72,7 @@ class TVarItem : public TVCFItem {
 // named "C" + class id) from it. Names and text values cross this interface as UTF-8; the evaluator converts.
 // A data item reports a failure of the language (no such member, closed or empty data set) with
 // Owner().RaiseError(message) and reads Owner().Skipping() where its rules differ in a skipped IIF branch.
-class TDataItem : public TVCFItem {
+class SW_EXPR_EXPORT TDataItem : public TVCFItem {
  public:
   TDataItem(TSysExpression& owner, std::string_view name) : TVCFItem(owner, name, TItemKind::Data) {}
 
@@ -94,7 +95,7 @@ class TDataItem : public TVCFItem {
 
 class TFunc;
 
-class TSysExpression {
+class SW_EXPR_EXPORT TSysExpression {
  public:
   // Registers the twenty built-in functions.
   TSysExpression();

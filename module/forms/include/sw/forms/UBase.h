@@ -10,6 +10,7 @@
 
 #include "sw/core/Variant.h"
 #include "sw/data/USysDict.h"
+#include "sw/forms/Export.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/ui/ModuleExports.h"
 
@@ -18,7 +19,7 @@ namespace sw {
 class TApplication;
 class TDBGridEh;
 
-class TfrmBase : public QMainWindow {
+class SW_FORMS_EXPORT TfrmBase : public QMainWindow {
   Q_OBJECT
   Q_PROPERTY(QString FunCode READ FunCodeQ WRITE SetFunCodeQ)
   Q_PROPERTY(qlonglong Tag READ Tag WRITE SetTag)

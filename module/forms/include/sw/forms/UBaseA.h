@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sw/data/sysMasterDetail.h"
+#include "sw/forms/Export.h"
 #include "sw/forms/UBase.h"
 
 namespace sw {
@@ -34,7 +35,7 @@ class TToolBar;
 enum TOperateStat { msAdd, msEdit, msQuery, msDelete };
 
 // Extra required properties: `PropNames` holds property field names separated by ";".
-class TPropRequiredRule {
+class SW_FORMS_EXPORT TPropRequiredRule {
  public:
   std::string PropNames;
   // Sets Required on every named property of the entity's class that exists (empty parts are skipped).
@@ -42,7 +43,7 @@ class TPropRequiredRule {
 };
 
 // One table handed to a report: the master entity is registered at show as "MainCds" with kind 0.
-struct TPrnClientDataSet {
+struct SW_FORMS_EXPORT TPrnClientDataSet {
   TClientDataSet* DataSet = nullptr;
   std::string Filter;
   std::string TableName;
@@ -51,7 +52,7 @@ struct TPrnClientDataSet {
 
 // The related-information list (product or stock) the look-ups open. The screens provide the form; until
 // one is registered the look-ups tell the user that the list is not available.
-class IQueryLinkInfo {
+class SW_FORMS_EXPORT IQueryLinkInfo {
  public:
   virtual ~IQueryLinkInfo() = default;
   // Shows the records of the class under the condition, modally.
@@ -60,7 +61,7 @@ class IQueryLinkInfo {
 };
 using TQueryLinkInfoFactory = std::function<std::unique_ptr<IQueryLinkInfo>()>;
 // Registers the factory (an empty one removes it) and returns the previous one.
-TQueryLinkInfoFactory SetQueryLinkInfoFactory(TQueryLinkInfoFactory factory);
+SW_FORMS_EXPORT TQueryLinkInfoFactory SetQueryLinkInfoFactory(TQueryLinkInfoFactory factory);
 // The message the look-ups show while no factory is registered.
 inline constexpr const char* kLinkInfoUnavailable = "相关信息查询列表尚未提供，无法打开：";
 
@@ -72,7 +73,7 @@ inline constexpr const char* kRefFunMenuCaption = "相关功能";
 inline constexpr const char* kStockFunCode = "180614";
 
 // One row of the designed action list: name, category, caption, shortcut and Tag.
-struct TActionDesign {
+struct SW_FORMS_EXPORT TActionDesign {
   const char* Name;
   const char* Category;
   const char* Caption;
@@ -80,13 +81,13 @@ struct TActionDesign {
   std::int64_t Tag;
 };
 // The 38 actions of the form in their designed order.
-const std::vector<TActionDesign>& BaseAActions();
+SW_FORMS_EXPORT const std::vector<TActionDesign>& BaseAActions();
 // Icon positions (of the host's TButIcon record) of the actions that have one.
-const std::vector<std::pair<int, const char*>>& BaseAActionIcons();
+SW_FORMS_EXPORT const std::vector<std::pair<int, const char*>>& BaseAActionIcons();
 // Position of the default icon in the host's TButIcon record.
 inline constexpr int kDefaultIconPosition = 29;
 
-class TfrmBaseA : public TfrmBase {
+class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   Q_OBJECT
 
  public:

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sw/forms/UBaseA.h"
+#include "sw/queryform/Export.h"
 
 class QComboBox;
 class QLabel;
@@ -101,9 +102,9 @@ struct TNumberEditRule {
   const char* DisplayFormat = "";
 };
 // The rule of DataType 11..20; none (all zero) for other codes.
-TNumberEditRule NumberEditRule(int dataType);
+SW_QUERYFORM_EXPORT TNumberEditRule NumberEditRule(int dataType);
 
-class TfrmBaseAA : public TfrmBaseA {
+class SW_QUERYFORM_EXPORT TfrmBaseAA : public TfrmBaseA {
   Q_OBJECT
 
  public:

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "sw/grid/ClientKitApi.h"
+#include "sw/grid/Export.h"
 
 namespace sw {
 
-int ShowFrmWhere(TSysClassEntity* entity, std::string& text, int& mode);
-int ExplainWhere(TSysClassEntity* entity, std::string& text);
+SW_GRID_EXPORT int ShowFrmWhere(TSysClassEntity* entity, std::string& text, int& mode);
+SW_GRID_EXPORT int ExplainWhere(TSysClassEntity* entity, std::string& text);
 
 // The file the calls load: "libclientkit.so" unless a host or a test names another (empty restores it).
 // Naming another file also lets go of a library loaded before.
-const std::string& ClientKitLibraryFile();
-void SetClientKitLibraryFile(std::string file);
+SW_GRID_EXPORT const std::string& ClientKitLibraryFile();
+SW_GRID_EXPORT void SetClientKitLibraryFile(std::string file);
 
 }  // namespace sw

@@ -6,6 +6,7 @@
 // filter set wins for all of them.
 #include <cstdint>
 #include <string>
+#include "sw/grid/Export.h"
 
 namespace sw {
 
@@ -24,7 +25,7 @@ enum TLikeOperator : std::int16_t {
 inline constexpr const char* kLikeOperatorTexts[] = {" < ", " <= ", " > ", " >= ", " = ", " 包含 ", " <> "};
 inline constexpr int kLikeOperatorCount = 7;
 
-class TLikeFilter {
+class SW_GRID_EXPORT TLikeFilter {
  public:
   std::string FieldName;
   std::string Value;
@@ -40,6 +41,6 @@ class TLikeFilter {
 };
 
 // The module's one instance.
-TLikeFilter& LikeFilter();
+SW_GRID_EXPORT TLikeFilter& LikeFilter();
 
 }  // namespace sw

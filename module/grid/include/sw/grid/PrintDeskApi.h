@@ -23,7 +23,9 @@ namespace sw {
 class TApplication;
 class TClientDataSet;
 
-class IReportManager {
+// The header stands alone (the add-on links no module library); the interface's type information is public
+// so that the module and the add-on agree on it.
+class __attribute__((visibility("default"))) IReportManager {
  public:
   // 1. A report for the format row the data set stands on (a print-format row of class 1023): its layout is
   //    the text of the row's "Layout" field (none: the default layout). The row is remembered for

@@ -3,6 +3,7 @@
 // the module ends; a failed load or lookup forgets it, so that the next call tries again.
 #include <string>
 
+#include "sw/grid/Export.h"
 #include "sw/grid/PrintDeskApi.h"
 
 namespace sw {
@@ -11,11 +12,11 @@ namespace sw {
 // - the add-on cannot be loaded: "文件 libprintdesk.so 打开失败。" (error box), `report` is left as it was;
 // - CreateReport is missing: "无法从 libprintdesk.so 中获取函数 CreateReport。" (error box), the add-on is
 //   unloaded and `report` cleared.
-void GetReportManager(TReportManagerRef& report);
+SW_GRID_EXPORT void GetReportManager(TReportManagerRef& report);
 
 // The file GetReportManager loads: "libprintdesk.so" unless a host or a test names another (empty restores
 // it). Naming another file also lets go of a library loaded before.
-const std::string& PrintDeskLibraryFile();
-void SetPrintDeskLibraryFile(std::string file);
+SW_GRID_EXPORT const std::string& PrintDeskLibraryFile();
+SW_GRID_EXPORT void SetPrintDeskLibraryFile(std::string file);
 
 }  // namespace sw

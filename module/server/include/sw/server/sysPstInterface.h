@@ -17,6 +17,7 @@
 #include "sw/core/Variant.h"
 #include "sw/dispatch/DispatchObject.h"
 #include "sw/formats/CallNumbers.h"
+#include "sw/server/Export.h"
 
 namespace sw {
 
@@ -25,25 +26,25 @@ namespace sw {
 // A working Icomm: the host's held connection after a successful CheckConnection probe; a connection is made
 // when none is held, and a held one that fails the probe is freed and replaced. Raises when no connection can
 // be made.
-std::shared_ptr<DispatchObject> GetIcommIntf();
+SW_SERVER_EXPORT std::shared_ptr<DispatchObject> GetIcommIntf();
 // The same for IGeneral with the probe CheckGeneralConnection.
-std::shared_ptr<DispatchObject> GetIGeneralIntf();
+SW_SERVER_EXPORT std::shared_ptr<DispatchObject> GetIGeneralIntf();
 
 // ---- Packet compression switch ----
 
 // GetDataZipStyle 0: off; 1: on; any other value: on unless the session's "UserNetType" is "0". Asked afresh
 // for every packet.
-bool PacketZipOn();
+SW_SERVER_EXPORT bool PacketZipOn();
 // A packet on its way out / in, compressed / decompressed when the switch is on. Empty values and values that
 // are not byte arrays pass unchanged.
-Variant ZipPacketPerSwitch(const Variant& packet);
-Variant UnzipPacketPerSwitch(const Variant& packet);
+SW_SERVER_EXPORT Variant ZipPacketPerSwitch(const Variant& packet);
+SW_SERVER_EXPORT Variant UnzipPacketPerSwitch(const Variant& packet);
 
 // ---- The reply of a search ----
 
 // What a search call hands back: the data packet (decompressed per switch), the count and the seven time
 // stamps.
-struct TSearchReply {
+struct SW_SERVER_EXPORT TSearchReply {
   Variant Packet;
   // The row count the server reported for a normal search (-1 when it did not say), or in timing mode the
   // high bound of the compressed reply packet.
@@ -56,12 +57,12 @@ struct TSearchReply {
 // The statistics of the last search call, as the names the remote call catalogue gives them: views of the
 // count and time stamps of the last reply (time stamp 5 is set as soon as a reply arrives, even when it turns
 // out to be an error text). Every search overwrites them; readers take the reply SearchClassData returns.
-extern std::array<TDateTime, 7>& SearchTimes;
-extern std::int32_t& SearchCount;
+extern SW_SERVER_EXPORT std::array<TDateTime, 7>& SearchTimes;
+extern SW_SERVER_EXPORT std::int32_t& SearchCount;
 
 // ---- The client-side server interface ----
 
-class IAppServerIntf {
+class SW_SERVER_EXPORT IAppServerIntf {
  public:
   virtual ~IAppServerIntf() = default;
   // 1. A data packet for an SQL statement (decompressed per switch).
@@ -87,7 +88,7 @@ class IAppServerIntf {
   virtual void WriteSysLog(std::string_view loginId, std::string_view source, std::string_view message) = 0;
 };
 
-class TAppServerInterface : public IAppServerIntf {
+class SW_SERVER_EXPORT TAppServerInterface : public IAppServerIntf {
  public:
   void OpenSQL(std::string_view sql, Variant& data) override;
   std::int64_t GetNewID(std::int32_t classId, std::int32_t propId) override;
@@ -102,11 +103,11 @@ class TAppServerInterface : public IAppServerIntf {
 };
 
 // The module's server interface: null until the server-access unit is initialised and after it is finalised.
-extern IAppServerIntf* AppServerIntf;
+extern SW_SERVER_EXPORT IAppServerIntf* AppServerIntf;
 
 // The server-access unit: Init creates the single TAppServerInterface and publishes it in AppServerIntf; Done
 // (or the destructor) frees it and sets AppServerIntf back to null.
-class ServerAccessUnit {
+class SW_SERVER_EXPORT ServerAccessUnit {
  public:
   ServerAccessUnit() = default;
   ~ServerAccessUnit() { Done(); }
@@ -122,32 +123,35 @@ class ServerAccessUnit {
 // ---- Calls made directly by forms, rights and logs ----
 
 // ExecSQL (315): the statement goes out enciphered; returns the status the server wrote back (1 = executed).
-std::int32_t ExecSQL(std::string_view sql);
+SW_SERVER_EXPORT std::int32_t ExecSQL(std::string_view sql);
 // GetPropValue (319): the value of one property of the record whose key property has `keyValue`; `value`
 // receives it as sent (uncompressed).
-void GetPropValue(std::string_view propName, std::int32_t classId, std::string_view keyPropName,
-                  std::string_view keyValue, Variant& value);
+SW_SERVER_EXPORT void GetPropValue(std::string_view propName, std::int32_t classId,
+                                   std::string_view keyPropName, std::string_view keyValue, Variant& value);
 // QueryData (326): 1 = success; `data` then holds a packet the caller decompresses per switch.
-std::int32_t QueryData(std::string_view label, std::string_view sql, Variant& data);
+SW_SERVER_EXPORT std::int32_t QueryData(std::string_view label, std::string_view sql, Variant& data);
 // GetWflStatus (330) for the current user and organisation: > 0 when workflow status data is present; `data`
 // is an uncompressed packet.
-std::int32_t GetWflStatus(std::string_view funCode, std::int32_t classId, Variant& keyFields, Variant& data,
-                          Variant& text);
+SW_SERVER_EXPORT std::int32_t GetWflStatus(std::string_view funCode, std::int32_t classId, Variant& keyFields,
+                                           Variant& data, Variant& text);
 // WriteOprLog (333) / WriteSysLog (334): negative = not written.
-std::int32_t WriteOprLog(std::string_view source, std::string_view message);
-std::int32_t WriteSysLogCall(std::string_view loginId, std::string_view source, std::string_view message);
+SW_SERVER_EXPORT std::int32_t WriteOprLog(std::string_view source, std::string_view message);
+SW_SERVER_EXPORT std::int32_t WriteSysLogCall(std::string_view loginId, std::string_view source,
+                                              std::string_view message);
 // SetPrintTimes (341): print date now, count 1; returns the server's integer, `errorText` what it wrote back.
-std::int32_t SetPrintTimes(std::int32_t classId, std::string_view condition, std::string& errorText);
+SW_SERVER_EXPORT std::int32_t SetPrintTimes(std::int32_t classId, std::string_view condition,
+                                            std::string& errorText);
 
 // QueryTable (349) through IGeneral: login id, table, field list and condition go out enciphered; the data is
 // always decompressed. Negative = error (errorText set), 0 = no rows, positive = rows found. Both outputs are
 // emptied first.
-std::int32_t QueryTableData(std::string_view table, std::string_view fields, std::string_view condition,
-                            std::string& errorText, Variant& data);
+SW_SERVER_EXPORT std::int32_t QueryTableData(std::string_view table, std::string_view fields,
+                                             std::string_view condition, std::string& errorText,
+                                             Variant& data);
 // QueryTableData for the first row: a negative result raises "发生错误:" + error text; a positive one fills
 // `values` with a variant array (bounds 0 to field count - 1) of the first record's field texts. `values` is
 // emptied first.
-std::int32_t QueryTableRow(std::string_view table, std::string_view fields, std::string_view condition,
-                           Variant& values);
+SW_SERVER_EXPORT std::int32_t QueryTableRow(std::string_view table, std::string_view fields,
+                                            std::string_view condition, Variant& values);
 
 }  // namespace sw

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include "sw/rights/Export.h"
 
 namespace sw {
 
-class TNkRight {
+class SW_RIGHTS_EXPORT TNkRight {
  public:
   // Trims and stores the three texts; loads the rights when both the user id and the function code are not
   // empty. Failures of LoadRights (refused queries, transport errors) raise from here.
@@ -41,7 +42,7 @@ class TNkRight {
 };
 
 // A rights object for the user and function; an empty organisation code means the session's organisation.
-std::unique_ptr<TNkRight> NewRight(std::string_view userId, std::string_view funCode,
-                                   std::string_view orgCode);
+SW_RIGHTS_EXPORT std::unique_ptr<TNkRight> NewRight(std::string_view userId, std::string_view funCode,
+                                                    std::string_view orgCode);
 
 }  // namespace sw

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sw/core/Variant.h"
+#include "sw/workflow/Export.h"
 
 namespace sw {
 
@@ -22,7 +23,7 @@ using TWflBlock = std::array<std::uint8_t, kWflBlockSize>;
 
 // The record of the first notification. Its texts and plain fields are defined by the host's workflow module;
 // this module passes them on without reading them.
-struct TWflData {
+struct SW_WORKFLOW_EXPORT TWflData {
   std::string Text1;
   std::string Text2;
   std::int32_t Value1 = 0;
@@ -37,7 +38,7 @@ class TWflMenuInterface;
 using TWflDataEvent = std::function<void(TWflMenuInterface& sender, const TWflData& data)>;
 using TWflStateEvent = std::function<void(TWflMenuInterface& sender, int a, int b, int c)>;
 
-class TWflMenuInterface {
+class SW_WORKFLOW_EXPORT TWflMenuInterface {
  public:
   TWflMenuInterface() = default;
   TWflMenuInterface(const TWflMenuInterface&) = delete;
@@ -59,6 +60,6 @@ class TWflMenuInterface {
 
 // The workflow condition of a block, as UTF-8: the short text at offset 46. A length that runs past the end
 // of the block is cut at the end of the block.
-std::string WflCondition(const TWflBlock& block);
+SW_WORKFLOW_EXPORT std::string WflCondition(const TWflBlock& block);
 
 }  // namespace sw
