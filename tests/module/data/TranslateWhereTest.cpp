@@ -92,7 +92,9 @@ TEST_F(TranslateWhereTest, LastFieldFollowsTheTokens) {
   EXPECT_EQ(t.LastField, "Qty");
   EXPECT_EQ(TranslateWhere(desc, "[未知]='1'").LastField, "[未知]");
   // A value at the very start belongs to the field the caller says came last; an empty condition keeps it.
-  EXPECT_EQ(TranslateWhere(desc, "'x'", {}, "Qty").Sql, "x");
+  EXPECT_EQ(TranslateWhere(desc, "'5'", {}, "Qty").Sql, "5");
+  // ... and, Qty being numeric, must then be a number: a text would be spliced into the SQL.
+  EXPECT_THROW(TranslateWhere(desc, "'x'", {}, "Qty"), Error);
   EXPECT_EQ(TranslateWhere(desc, "", {}, "Qty").LastField, "Qty");
 }
 
