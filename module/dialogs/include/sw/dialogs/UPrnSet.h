@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sw/dialogs/Export.h"
 #include "sw/forms/UBase.h"
 #include "sw/forms/UBaseA.h"
 
