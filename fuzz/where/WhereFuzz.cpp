@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const sw::Error&) {
     }
   }
-  (void)sw::Literal(static_cast<int>(size % 30), condition);
+  try {
+    // A numeric type refuses a text that is not a number (sw::Error) instead of splicing it into SQL.
+    (void)sw::Literal(static_cast<int>(size % 30), condition);
+  } catch (const sw::Error&) {
+  }
   return 0;
 }

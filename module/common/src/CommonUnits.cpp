@@ -1,13 +1,13 @@
 #include "sw/common/CommonUnits.h"
 
-#include <atomic>
-
+#include "sw/core/CurrentOwner.h"
 #include "sw/core/Error.h"
 
 namespace sw {
 namespace {
 
-std::atomic<const CommonUnits*> g_current{nullptr};
+// The units of the newest loaded module that has them; stand-ins when none has.
+CurrentOwner<const CommonUnits> g_current;
 
 struct StandIns {
   TUString uString;
@@ -40,12 +40,11 @@ void CommonUnits::Init() {
     errInfo_ = std::make_unique<TErrInfo>();
     inteInfo_ = std::make_unique<TInteInfo>();
   }
-  g_current.store(this);
+  g_current.Register(this);
 }
 
 void CommonUnits::Done() {
-  const CommonUnits* self = this;
-  g_current.compare_exchange_strong(self, nullptr);
+  g_current.Unregister(this);
   inteInfo_.reset();
   errInfo_.reset();
   uApp_.reset();
@@ -74,27 +73,27 @@ const TInteInfo& CommonUnits::InteInfo() const {
 }
 
 TUString& UString() {
-  const CommonUnits* u = g_current.load();
+  const CommonUnits* u = g_current.Current();
   return u ? u->UString() : Stand().uString;
 }
 TUNumeric& UNumeric() {
-  const CommonUnits* u = g_current.load();
+  const CommonUnits* u = g_current.Current();
   return u ? u->UNumeric() : Stand().uNumeric;
 }
 TUSystem& USystem() {
-  const CommonUnits* u = g_current.load();
+  const CommonUnits* u = g_current.Current();
   return u ? u->USystem() : Stand().uSystem;
 }
 TUApp& UApp() {
-  const CommonUnits* u = g_current.load();
+  const CommonUnits* u = g_current.Current();
   return u ? u->UApp() : Stand().uApp;
 }
 const TErrInfo& ErrInfo() {
-  const CommonUnits* u = g_current.load();
+  const CommonUnits* u = g_current.Current();
   return u ? u->ErrInfo() : Stand().errInfo;
 }
 const TInteInfo& InteInfo() {
-  const CommonUnits* u = g_current.load();
+  const CommonUnits* u = g_current.Current();
   return u ? u->InteInfo() : Stand().inteInfo;
 }
 

@@ -2,6 +2,7 @@
 
 #include "sw/client/Login.h"
 #include "sw/common/CommonUnits.h"
+#include "sw/core/CurrentOwner.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/Packet.h"
@@ -206,15 +207,25 @@ void TAppServerInterface::WriteSysLog(std::string_view loginId, std::string_view
   WriteSysLogCall(loginId, source, message);
 }
 
+namespace {
+// The interfaces of the loaded modules, newest current: unloading one module leaves the others served.
+CurrentOwner<IAppServerIntf>& LiveInterfaces() {
+  static CurrentOwner<IAppServerIntf> live;  // trivially destructible slots: usable while the process exits
+  return live;
+}
+}  // namespace
+
 void ServerAccessUnit::Init() {
   if (instance_) return;
   instance_ = std::make_unique<TAppServerInterface>();
-  AppServerIntf = instance_.get();
+  LiveInterfaces().Register(instance_.get());
+  AppServerIntf = LiveInterfaces().Current();
 }
 
 void ServerAccessUnit::Done() {
   if (!instance_) return;
-  if (AppServerIntf == instance_.get()) AppServerIntf = nullptr;
+  LiveInterfaces().Unregister(instance_.get());
+  AppServerIntf = LiveInterfaces().Current();
   instance_.reset();
 }
 

@@ -30,6 +30,25 @@ TEST(ModuleUnits, CreateCommonUnitsThenTheServerInterfaceAndFreeThemInReverse) {
   EXPECT_EQ(AppServerIntf, nullptr);
 }
 
+// Two modules of one host share the common units and the server interface; when the newer one goes, the
+// older one's units serve again instead of stand-ins and a null interface.
+TEST(ModuleUnits, TheOlderModulesUnitsServeAgainWhenTheNewerGo) {
+  ModuleUnits first;
+  first.Init();
+  IAppServerIntf* const firstIntf = AppServerIntf;
+  TUApp* const firstApp = &UApp();
+  {
+    ModuleUnits second;
+    second.Init();
+    EXPECT_NE(AppServerIntf, firstIntf);
+    EXPECT_NE(&UApp(), firstApp);
+  }
+  EXPECT_EQ(AppServerIntf, firstIntf);
+  EXPECT_EQ(&UApp(), firstApp);
+  first.Done();
+  EXPECT_EQ(AppServerIntf, nullptr);
+}
+
 // A loaded copy of the module.
 class LoadedModule {
  public:
