@@ -5,9 +5,9 @@
 //                     [--max-connections-per-address N] [--login-reserve N] [--drain-timeout MS]
 //                     [--log FILE|-|none] [--seed-dir DIR] [--init-only]
 //                     [--session-idle MS] [--session-lifetime MS] [--password-iterations N]
-//                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N] [--login-lockout MS]
-//                     [--sql-write-functions CODE,...] [--max-value BYTES] [--pg-client-role NAME]
-//                     [--pg-allow-superuser] [--tls-cert FILE --tls-key FILE]
+//                     [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]
+//                     [--login-lockout MS] [--sql-write-functions CODE,...] [--max-value BYTES]
+//                     [--pg-client-role NAME] [--pg-allow-superuser] [--tls-cert FILE --tls-key FILE]
 //                     [--trust-position-from ADDRESS[,ADDRESS...]]
 // Prints "listening on HOST:PORT" once it serves (port 0 picks a free port). On SIGTERM or SIGINT it stops
 // accepting, lets the calls in progress send their replies (for at most the drain timeout) and exits.
@@ -26,20 +26,20 @@
 namespace {
 
 void Usage() {
-  std::cerr << "usage: staffwatch-server --db sqlite:FILE|postgresql://... [--listen HOST:PORT] [--demo]\n"
-               "                         [--max-rows N] [--max-connections N] [--db-connections N]\n"
-               "                         [--statement-timeout MS] [--max-frame BYTES] [--max-packet BYTES]\n"
-               "                         [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]\n"
-               "                         [--max-connections-per-address N] [--login-reserve N]\n"
-               "                         [--drain-timeout MS] [--log FILE|-|none]\n"
-               "                         [--session-idle MS] [--session-lifetime MS] [--password-iterations N]\n"
-               "                         [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]\n"
-               "                         [--login-lockout MS] [--seed-dir DIR] [--init-only]\n";
-  // Client SQL (docs/server.md, "Client SQL").
-  std::cerr << "                         [--sql-write-functions CODE,...] [--max-value BYTES]\n"
-               "                         [--pg-client-role NAME] [--pg-allow-superuser]\n"
-               "                         [--tls-cert FILE --tls-key FILE]\n"
-               "                         [--trust-position-from ADDRESS[,ADDRESS...]]\n";
+  std::cerr
+      << "usage: staffwatch-server --db sqlite:FILE|postgresql://... [--listen HOST:PORT] [--demo]\n"
+         "                         [--max-rows N] [--max-connections N] [--db-connections N]\n"
+         "                         [--statement-timeout MS] [--max-frame BYTES] [--max-packet BYTES]\n"
+         "                         [--max-login-frame BYTES] [--auth-timeout MS] [--idle-timeout MS]\n"
+         "                         [--max-connections-per-address N] [--login-reserve N]\n"
+         "                         [--drain-timeout MS] [--log FILE|-|none]\n"
+         "                         [--session-idle MS] [--session-lifetime MS] [--password-iterations N]\n"
+         "                         [--login-delay MS] [--login-free-failures N] [--login-lockout-after N]\n"
+         "                         [--login-lockout MS] [--seed-dir DIR] [--init-only]\n"
+         "                         [--sql-write-functions CODE,...] [--max-value BYTES]\n"
+         "                         [--pg-client-role NAME] [--pg-allow-superuser]\n"
+         "                         [--tls-cert FILE --tls-key FILE]\n"
+         "                         [--trust-position-from ADDRESS[,ADDRESS...]]\n";
 }
 
 std::int64_t Number(const std::string& name, const std::string& text, std::int64_t min, std::int64_t max) {
