@@ -9,6 +9,7 @@
 #include "sw/core/Text.h"
 #include "sw/data/USysDict.h"
 #include "sw/dataset/ClientDataSet.h"
+#include "sw/dialogs/UEditButProp.h"
 #include "sw/session/SessionValues.h"
 #include "sw/ui/Actions.h"
 #include "sw/ui/PopupMenu.h"
@@ -114,26 +115,15 @@ std::string TfrmBaseAA::CleanCaption(const std::string& text) {
   return ReplaceAll(text, "|", "");
 }
 
-namespace {
-
-// The property whose PropId is `id`, or null (Prop(n) falls back to a position, which is not wanted here).
-const TSysPropDesc* PropById(const TSysClassDesc& desc, std::int32_t id) {
-  for (const auto& p : desc.Props())
-    if (p->PropId == id) return p.get();
-  return nullptr;
-}
-
-}  // namespace
-
 std::int64_t TfrmBaseAA::LookupNumber(TSysClassEntity& entity, const TSysPropDesc& prop) {
+  (void)entity;  // the property knows its own class description
   // The property number travels in the last four decimal digits; a larger one cannot be split back.
   if (prop.RefMode < 0 || prop.RefMode >= 10000)
     throw Error(Format(kLookupPropMissing, {Variant(prop.Caption), Variant(prop.RefMode)}));
-  if (prop.EditKind != ekDependent) return static_cast<std::int64_t>(prop.RefId) * 10000 + prop.RefMode;
-  const TSysPropDesc* control = PropById(entity.ClassDesc(), prop.RefId);
-  if (control == nullptr)
-    throw Error(Format(kLookupPropMissing, {Variant(prop.Caption), Variant(prop.RefId)}));
-  return static_cast<std::int64_t>(control->RefId) * 10000 + prop.RefMode;
+  // The look-up class: the property's own, or for a dependent property that of its controlling property,
+  // which must exist.
+  const std::int32_t lookupClass = TFrmEditButProp::LookupClassOf(prop, prop.EditKind);
+  return static_cast<std::int64_t>(lookupClass) * 10000 + prop.RefMode;
 }
 
 void TfrmBaseAA::SplitLookupNumber(std::int64_t number, std::int32_t& refId, std::int32_t& refMode) {

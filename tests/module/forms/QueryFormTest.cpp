@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +23,14 @@
 #include "sw/data/sysMasterDetail.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/dialogs/NkDBEdit.h"
+#include "sw/dialogs/UGridButText.h"
 #include "sw/forms/UBaseAA.h"
 #include "sw/grid/ClientKit.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBEdits.h"
+#include "sw/ui/DBGridEh.h"
+#include "sw/ui/ModalHook.h"
 #include "sw/ui/QtText.h"
 #include "sw/ui/StatusBar.h"
 
@@ -508,10 +512,17 @@ TEST_F(QueryFormTest, IncompleteLookupIsRefusedWithAMessage) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->Tag(), 80010002);
   ASSERT_EQ(sink.Boxes().size(), 1u);
-  EXPECT_EQ(sink.Boxes()[0].text, "属性[PluName]的查找设置不完整：属性 7 不存在。");
+  EXPECT_EQ(sink.Boxes()[0].text, "属性[PluName]的控制属性7不存在，无法选择数据。");
   // Pointing it at the look-up property makes it complete: its class number with its own value property.
   dependent.RefId = 1;
   EXPECT_EQ(TfrmBaseAA::LookupNumber(entity, dependent), 80010003);
+  dependent.RefMode = 10000;
+  try {
+    TfrmBaseAA::LookupNumber(entity, dependent);
+    ADD_FAILURE() << "a property number of five digits cannot travel";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "属性[PluName]的取值属性10000超出范围，无法选择数据。");
+  }
 }
 
 TEST_F(QueryFormTest, LookupNumbersSplitBack) {
@@ -664,6 +675,47 @@ TEST_F(QueryFormTest, KeyFieldEditorFiltersTypedSeparators) {
     QApplication::sendEvent(editor, &press);
   }
   EXPECT_EQ(ui::FromQ(editor->text()), "a中");
+}
+
+// A text-with-button cell opens the text pop-up: read-only while querying, and an edit made while editing
+// goes into the field.
+TEST_F(QueryFormTest, GridTextButtonEditsTheCellText) {
+  TClientDataSet notes;
+  notes.AddFieldDef("Note", TFieldType::ftMemo, 0);
+  notes.CreateDataSet();
+  notes.AppendRecord({Variant("first\r\nsecond\r\n")});
+  notes.First();
+  TfrmBaseAA form;
+  TDBDataSource source;
+  source.SetDataSet(&notes);
+  TDBGridEh grid(&form, "dgrdNotes");
+  grid.AddColumn("Note", "备注");
+  grid.ColumnsChanged();
+  grid.SetDataSource(&source);
+  grid.setCurrentIndex(grid.model()->index(0, 0));
+  struct Seen {
+    bool readOnly = false;
+    std::string text;
+  };
+  for (TOperateStat state : {msQuery, msEdit}) {
+    form.SetOperateStat(state);
+    ui::ScriptedModalDriver driver;
+    Seen seen;
+    driver.Push([&seen](QWidget& w) {
+      auto& pop = static_cast<TfrmGridButText&>(w);
+      pop.FormShow();
+      seen.readOnly = pop.Membase->isReadOnly();
+      seen.text = ui::FromQ(pop.Membase->toPlainText());
+      pop.Membase->setPlainText("changed");
+      pop.BtnOkClick();
+      return 0;
+    });
+    form.GridTextButtonClick(grid);
+    EXPECT_EQ(seen.readOnly, state == msQuery);
+    EXPECT_EQ(seen.text, "first\nsecond");
+    EXPECT_EQ(notes.FieldByName("Note").AsString(), state == msQuery ? "first\r\nsecond\r\n" : "changed\r\n");
+    EXPECT_EQ(notes.State(), state == msQuery ? TDataSetState::dsBrowse : TDataSetState::dsEdit);
+  }
 }
 
 // ---- Outside condition dialogs ----

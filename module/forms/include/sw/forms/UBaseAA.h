@@ -59,8 +59,9 @@ inline constexpr const char* kDataError = "数据有错误！\r\n请查询系统
 inline constexpr const char* kYes = "是";
 inline constexpr const char* kNo = "否";
 inline constexpr const char* kNotFound = ":没有发现";
-// Shown instead of reading a look-up property whose controlling or value property does not exist.
-inline constexpr const char* kLookupPropMissing = "属性[%s]的查找设置不完整：属性 %d 不存在。";
+// Shown instead of offering a look-up property whose value property number cannot travel in a look-up
+// number (a missing controlling property is refused with the look-up dialog's own message).
+inline constexpr const char* kLookupPropMissing = "属性[%s]的取值属性%d超出范围，无法选择数据。";
 
 // One condition item of the generated panel.
 struct TSearchObject {
@@ -145,8 +146,8 @@ class SW_QUERYFORM_EXPORT TfrmBaseAA : public TfrmBaseA {
   void LoadSavedConditions(std::vector<std::string>& list, std::int32_t classId);
   static int TypeClass(int dataType);
   static std::string CleanCaption(const std::string& text);
-  // The look-up number of an edit-kind 2 or 4 property; raises sw::Error (kLookupPropMissing) when the
-  // controlling property of an edit-kind 4 property does not exist.
+  // The look-up number of an edit-kind 2 or 4 property; raises sw::Error when the controlling property of an
+  // edit-kind 4 property does not exist or the value property number does not fit (kLookupPropMissing).
   static std::int64_t LookupNumber(TSysClassEntity& entity, const TSysPropDesc& prop);
 
   // ---- Descriptions ----
