@@ -41,6 +41,10 @@ std::string_view Word(std::string_view& s) {
 
 }  // namespace
 
+std::string_view LeadingKeyword(std::string_view sql) {
+  return Word(sql);
+}
+
 std::string_view TransactionKeyword(std::string_view sql) {
   static constexpr std::array<std::string_view, 10> kAlways = {
       "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END", "ABORT", "START", "LOCK", "UNLOCK"};

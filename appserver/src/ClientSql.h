@@ -7,6 +7,8 @@
 
 namespace sw::appserver {
 
+// The first word of a statement after blanks, "--" and "/* */" comments and opening parentheses.
+std::string_view LeadingKeyword(std::string_view sql);
 // The transaction-control keyword a statement starts with (BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE, END,
 // ABORT, START, LOCK, PREPARE, SET TRANSACTION ...), after blanks, comments and opening parentheses; empty
 // when it starts otherwise.

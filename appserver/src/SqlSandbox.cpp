@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "ClientSql.h"
 #include "sw/appserver/Dictionary.h"
@@ -10,38 +9,6 @@
 #include "sw/core/Text.h"
 
 namespace sw::appserver {
-namespace {
-
-// The first word of a statement after blanks, comments and opening parentheses.
-std::string_view FirstKeyword(std::string_view sql) {
-  for (;;) {
-    while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql[0])) != 0 || sql[0] == '('))
-      sql.remove_prefix(1);
-    if (sql.starts_with("--")) {
-      const auto end = sql.find('\n');
-      sql = end == std::string_view::npos ? std::string_view() : sql.substr(end + 1);
-    } else if (sql.starts_with("/*")) {
-      const auto end = sql.find("*/", 2);
-      sql = end == std::string_view::npos ? std::string_view() : sql.substr(end + 2);
-    } else {
-      break;
-    }
-  }
-  std::size_t n = 0;
-  while (n < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[n])) != 0 || sql[n] == '_')) ++n;
-  return sql.substr(0, n);
-}
-
-std::string Joined(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (const auto& i : items) {
-    if (!out.empty()) out += separator;
-    out += i;
-  }
-  return out;
-}
-
-}  // namespace
 
 const std::vector<SecretColumn>& SecretColumns() {
   static const std::vector<SecretColumn> columns = {{"tUsrUser", "PassHash"}, {"tSysOnline", "TokenHash"}};
@@ -84,7 +51,7 @@ void RefuseClientStatementKind(std::string_view sql) {
   RefuseTransactionControl(sql);
   static constexpr std::array<std::string_view, 7> kAllowed = {"SELECT", "WITH",   "VALUES", "INSERT",
                                                                "UPDATE", "DELETE", "REPLACE"};
-  const std::string_view first = FirstKeyword(sql);
+  const std::string_view first = LeadingKeyword(sql);
   for (const auto k : kAllowed)
     if (SameText(first, k)) return;
   throw Error("@客户端SQL只能是查询或增删改语句，不能执行: " +
@@ -121,7 +88,7 @@ std::vector<std::string> DefaultSqlWriteFunctions() {
 }
 
 std::string WriteRefusal(const std::vector<std::string>& functions) {
-  return "@没有通过SQL修改数据的权限: 需要功能 " + Joined(functions, "、") + " 之一的删除权限。";
+  return "@没有通过SQL修改数据的权限: 需要功能 " + Join(functions, "、") + " 之一的删除权限。";
 }
 
 bool MayWriteBySql(DbConnection& db, std::int64_t userId, const std::vector<std::string>& functions) {
