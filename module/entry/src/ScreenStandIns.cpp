@@ -4,20 +4,12 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "sw/screens/ScreenCaption.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
-#include "sw/ui/ModuleExports.h"
 #include "sw/ui/QtText.h"
 
 namespace sw {
-
-namespace {
-const char* CaptionOf(const char* formClass) {
-  for (const auto& e : kFactoryExports)
-    if (std::string_view(e.Form) == formClass) return e.Caption;
-  return "";
-}
-}  // namespace
 
 TfrmScreenStandIn::TfrmScreenStandIn(TApplication* owner, const std::string& name, const std::string& caption)
     : TfrmBase(owner) {
@@ -49,14 +41,14 @@ void TfrmScreenStandIn::closeEvent(QCloseEvent* event) {
 }
 
 TfrmQryDelUser::TfrmQryDelUser(TApplication* owner)
-    : TfrmScreenStandIn(owner, "frmQryDelUser", CaptionOf("TfrmQryDelUser")) {}
+    : TfrmScreenStandIn(owner, "frmQryDelUser", std::string(ScreenCaption("TfrmQryDelUser"))) {}
 TfrmQryDelEmp::TfrmQryDelEmp(TApplication* owner)
-    : TfrmScreenStandIn(owner, "frmQryDelEmp", CaptionOf("TfrmQryDelEmp")) {}
+    : TfrmScreenStandIn(owner, "frmQryDelEmp", std::string(ScreenCaption("TfrmQryDelEmp"))) {}
 TfrmUserInfo::TfrmUserInfo(TApplication* owner)
-    : TfrmScreenStandIn(owner, "frmUserInfo", CaptionOf("TfrmUserInfo")) {}
+    : TfrmScreenStandIn(owner, "frmUserInfo", std::string(ScreenCaption("TfrmUserInfo"))) {}
 TfrmLogQuery::TfrmLogQuery(TApplication* owner)
-    : TfrmScreenStandIn(owner, "frmLogQuery", CaptionOf("TfrmLogQuery")) {}
+    : TfrmScreenStandIn(owner, "frmLogQuery", std::string(ScreenCaption("TfrmLogQuery"))) {}
 TfrmQueryMoni::TfrmQueryMoni(TApplication* owner)
-    : TfrmScreenStandIn(owner, "frmQueryMoni", CaptionOf("TfrmQueryMoni")) {}
+    : TfrmScreenStandIn(owner, "frmQueryMoni", std::string(ScreenCaption("TfrmQueryMoni"))) {}
 
 }  // namespace sw
