@@ -147,6 +147,21 @@ TEST_P(ClientKitServerTest, SavedConditionsExplainAndACancelledDialogKeepsTheTex
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(shown, "[有效] = '是'");
 
+  // Saving under a name that exists replaces that condition's text.
+  driver.Push([&](QWidget& dialog) {
+    Pick(dialog, "cmbSaved", "有效用户");
+    Child<QPlainTextEdit>(dialog, "edtCondition").setPlainText(ui::ToQ("[有效] = '否'"));
+    Click(dialog, "btnSave");
+    Click(dialog, "btnOK");
+    return static_cast<QDialog&>(dialog).result();
+  });
+  EXPECT_EQ(ShowFrmWhere(&users, text, mode), 1);
+  EXPECT_EQ(text, "\x01[有效] = '否'");
+  EXPECT_EQ(StoredColumn(7, "tableid=2002", "swheretxt"), std::vector<std::string>{"[有效] = '否'"});
+  text = "有效用户";
+  EXPECT_EQ(ExplainWhere(&users, text), 0);
+  EXPECT_EQ(Rows(text), (std::vector<std::string>{"temp01", "wangwu"}));
+
   // A faulty condition is not taken: the dialog says why and stays open; removing a saved condition asks.
   std::vector<std::string> after;
   driver.Push([&](QWidget& dialog) {
