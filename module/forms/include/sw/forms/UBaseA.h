@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "sw/data/SavedConditions.h"
 #include "sw/data/sysMasterDetail.h"
 #include "sw/forms/Export.h"
 #include "sw/forms/UBase.h"
@@ -113,7 +114,7 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   std::string OrgCode;
   std::string DepID;
   std::unique_ptr<TNkRight> Right;
-  std::int32_t SearchMasterID = 7;
+  std::int32_t SearchMasterID = kSearchMasterID;
   std::int32_t SearchListID = 8;
   std::int32_t TableMasterType = 0;
   std::int32_t TableListType = 0;
