@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include "QtTestApp.h"
+#include "sw/common/USystem.h"
+#include "sw/core/Error.h"
 #include "sw/core/MessageSink.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBaseAAA.h"
@@ -24,8 +28,10 @@
 #include "sw/ui/Actions.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
+#include "sw/ui/ModalHook.h"
 #include "sw/ui/PageControl.h"
 #include "sw/ui/PopupMenu.h"
+#include "sw/ui/PrintDBGridEh.h"
 #include "sw/ui/StatusBar.h"
 #include "sw/ui/ToolBar.h"
 
@@ -316,6 +322,116 @@ TEST_F(ListFormTest, CopyItemCopiesTheSelectedFieldOfTheCurrentRow) {
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "李四") << tree;
     form->DSMaster->SetDataSet(nullptr);
   }
+}
+
+TEST_F(ListFormTest, GridPrintNeedsAPrinterAndCarriesCaptionUserAndTime) {
+  TfrmBaseAAC form;
+  form.setWindowTitle("用户信息查询");
+  SetStringByName("UserName", "管理员");
+  TClientDataSet ds;
+  FillUsers(ds, 3);
+  form.DSMaster->SetDataSet(&ds);
+  form.dgrdsearch->AddColumn("UserCode", "用户编码");
+  form.dgrdsearch->AddColumn("UserName", "用户名称");
+
+  TPrintDBGridEh::SetPrinterCheck([] { return false; });
+  form.PrintGrid(*form.PDBGMain, false);
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, "没有装载打印机，请安装打印机！！！");
+  EXPECT_EQ(form.PDBGMain->PageHeader.CenterText, "");
+
+  TPrintDBGridEh::SetPrinterCheck([] { return true; });
+  ui::ScriptedModalDriver driver;
+  form.IsAutoSearch = true;
+  form.PrintGrid(*form.PDBGMain, false);
+  ASSERT_EQ(driver.Shown().size(), 1u);
+  EXPECT_EQ(driver.Shown()[0].objectName, "PreviewDialog");
+  EXPECT_TRUE(form.IsAutoSearch);
+  EXPECT_EQ(form.PDBGMain->PageHeader.CenterText, "用户信息查询\n");
+  EXPECT_EQ(form.PDBGMain->PageFooter.LeftText, "打印人：管理员");
+  const std::string time = form.PDBGMain->PageFooter.RightText;
+  ASSERT_EQ(time.rfind("打印时间：", 0), 0u) << time;
+  EXPECT_EQ(time.size(), std::string("打印时间：").size() + std::string("2026-01-01 00:00:00").size())
+      << time;
+  // The pages themselves: the three rows and their title fit one page.
+  QTemporaryDir dir;
+  QPdfWriter pdf(dir.filePath("grid.pdf"));
+  EXPECT_EQ(form.PDBGMain->Render(pdf), 1);
+  TPrintDBGridEh::SetPrinterCheck({});
+  form.DSMaster->SetDataSet(nullptr);
+}
+
+// A list form that records its hooks and can make a record operation fail.
+class HookedForm : public TfrmBaseAAC {
+ public:
+  std::vector<std::string> calls;
+  bool failOperation = false;
+  void BeforeSave() override { calls.push_back("BeforeSave"); }
+  void BeforeAdd() override { calls.push_back("BeforeAdd"); }
+  void BeforeEdit() override { calls.push_back("BeforeEdit"); }
+  void BeforeDelete() override { calls.push_back("BeforeDelete"); }
+  void SaveData() override { Operation("SaveData"); }
+  void AddData() override { Operation("AddData"); }
+  void EditData() override { Operation("EditData"); }
+  void DeleteData() override { Operation("DeleteData"); }
+  void AfterSave() override { After("AfterSave"); }
+  void AfterAdd() override { After("AfterAdd"); }
+  void AfterEdit() override { After("AfterEdit"); }
+  void AfterDelete() override { After("AfterDelete"); }
+  void AfterDataChange() override { calls.push_back("AfterDataChange"); }
+  void ShowStatus() override { calls.push_back("ShowStatus"); }
+
+ private:
+  void Operation(const char* name) {
+    calls.push_back(name);
+    if (failOperation) throw Abort();
+  }
+  void After(const char* name) { calls.push_back(std::string(name) + "@" + std::to_string(OperateStat())); }
+};
+
+TEST_F(ListFormTest, RecordActionsRunTheirStepsInOrderAndStopAtAFailure) {
+  QTemporaryDir dir;
+  TUSystem::OverrideAppPath(dir.path().toStdString());
+  const std::string log = dir.filePath("NkNetErr.Log").toStdString();
+  struct Case {
+    void (TfrmBaseAA::*action)();
+    std::vector<std::string> steps;
+  };
+  const std::string add = std::to_string(msAdd), edit = std::to_string(msEdit),
+                    query = std::to_string(msQuery);
+  const Case cases[] = {
+      {&TfrmBaseAA::actAddExecute,
+       {"BeforeAdd", "AddData", "AfterAdd@" + add, "AfterDataChange", "ShowStatus"}},
+      {&TfrmBaseAA::actEditExecute,
+       {"BeforeEdit", "EditData", "AfterEdit@" + edit, "AfterDataChange", "ShowStatus"}},
+      {&TfrmBaseAA::actSaveExecute,
+       {"BeforeSave", "SaveData", "AfterSave@" + query, "AfterDataChange", "ShowStatus"}},
+      {&TfrmBaseAA::actDeleteExecute,
+       {"BeforeDelete", "DeleteData", "AfterDelete@" + query, "AfterDataChange", "ShowStatus"}},
+  };
+  for (const Case& c : cases) {
+    {
+      // The operation fails: nothing after it runs, the state stays and nothing is logged.
+      std::filesystem::remove(log);
+      auto* form = new HookedForm;
+      form->failOperation = true;
+      EXPECT_THROW((form->*c.action)(), Abort);
+      EXPECT_EQ(form->calls, (std::vector<std::string>{c.steps[0], c.steps[1]}));
+      EXPECT_EQ(form->OperateStat(), msQuery);
+      EXPECT_FALSE(std::filesystem::exists(log)) << c.steps[0];
+      delete form;
+    }
+    {
+      // Every step runs; the log entry follows them (written locally here, as there is no server).
+      std::filesystem::remove(log);
+      auto* form = new HookedForm;
+      (form->*c.action)();
+      EXPECT_EQ(form->calls, c.steps);
+      EXPECT_TRUE(std::filesystem::exists(log)) << c.steps[0];
+      delete form;
+    }
+  }
+  TUSystem::OverrideAppPath(std::nullopt);
 }
 
 }  // namespace
