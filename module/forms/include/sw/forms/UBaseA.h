@@ -179,6 +179,8 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   // Closing frees the form (descendants add their own closing work).
   virtual void FormClose();
   virtual void SetActionStatus();
+  // Whether the user's rights allow what `flag` names: always without IsRight, never without a rights object.
+  bool HasRight(bool TNkRight::*flag) const;
   // The master's data changed, or another master record became current (field: the changed field or null);
   // empty here, for screens.
   virtual void DSMasterDataChange(TField* field) { (void)field; }
