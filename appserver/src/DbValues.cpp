@@ -1,9 +1,22 @@
 #include "DbValues.h"
 
+#include <chrono>
+
+#include "sw/core/DateTime.h"
 #include "sw/core/Format.h"
 #include "sw/core/Text.h"
 
 namespace sw::appserver {
+
+std::string NowText() {
+  return FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string DbParamText(const Variant& v) {
   switch (v.Type()) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "Crypto.h"
+#include "DbValues.h"
 #include "sw/appserver/PasswordHash.h"
 #include "sw/appserver/Schema.h"
 #include "sw/core/Error.h"
@@ -77,6 +79,22 @@ void LoadCaptions(DbConnection& db, const json& file, const std::string& name) {
   }
 }
 
+// A demo session (a row of tSysOnline) as a live one: logged in and last heard of now, under the hash of a
+// token that was never handed out, so that nobody can call with it and it ends after the idle timeout like
+// any session left open.
+json LiveDemoSession(json row) {
+  if (!row.is_object()) throw Error("a seed row of tSysOnline is not an object");
+  const std::string now = NowText();
+  const std::int64_t nowMs = NowMs();
+  row["IsOnline"] = "1";
+  row["TokenHash"] = HexOf(Sha256(HexOf(RandomBytes(24))));
+  row["LoginMs"] = nowMs;
+  row["LastCallMs"] = nowMs;
+  if (!row.contains("LoginTime")) row["LoginTime"] = now;
+  if (!row.contains("LastTime")) row["LastTime"] = now;
+  return row;
+}
+
 }  // namespace
 
 bool InsertSeedRow(DbConnection& db, const std::string& table, const json& row, int passwordIterations) {
@@ -144,7 +162,9 @@ void LoadDemoData(DbConnection& db, const std::string& dir, int passwordIteratio
   DbTransaction tx(db);
   for (auto it = demo.begin(); it != demo.end(); ++it) {
     if (!it.value().is_array()) continue;  // comments and other notes
-    for (const auto& row : it.value()) InsertSeedRow(db, it.key(), row, passwordIterations);
+    const bool sessions = SameText(it.key(), "tSysOnline");
+    for (const auto& row : it.value())
+      InsertSeedRow(db, it.key(), sessions ? LiveDemoSession(row) : row, passwordIterations);
   }
   tx.Commit();
 }

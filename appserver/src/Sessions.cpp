@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Crypto.h"
+#include "DbValues.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/Error.h"
 #include "sw/core/Format.h"
@@ -13,16 +14,6 @@ namespace sw::appserver {
 namespace {
 
 constexpr std::size_t kTokenBytes = 24;
-
-std::string NowText() {
-  return FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
-}
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // The token of a login id text ("@" in front and blanks around are allowed); empty when the text cannot be
 // a token, so that nothing else costs a statement.

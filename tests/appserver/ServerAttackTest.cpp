@@ -86,10 +86,13 @@ TEST_F(ServerAttackTest, ATokenNeverWorksAfterItsLogoutOrIdleTimeout) {
   EXPECT_TRUE(Refused(Describe(b.token)));
   EXPECT_TRUE(Refused(Describe(b.token))) << "and stays refused";
   EXPECT_EQ(Icomm()->Call(kCallLogout, {b.token}).ToInt32(), 0);
-  // The online list (class 2007) shows c alone, under its session number.
+  // Of the three sessions the online list (class 2007) shows c alone, under its session number (the demo
+  // data's own sessions are online as well).
   TSysClassDesc header(nullptr, lt_PRC, 2007);
+  const std::string ours = "LoginId = " + IntToStr(a.number) + " OR LoginId = " + IntToStr(b.number) +
+                           " OR LoginId = " + IntToStr(c.number);
   const Variant found =
-      Icomm()->Call(rcSearchClassData, {"@" + c.token, header.SaveToVariant(false), "", "", ""});
+      Icomm()->Call(rcSearchClassData, {"@" + c.token, header.SaveToVariant(false), "", "", ours});
   ASSERT_TRUE(found.IsArray()) << found.ToString();
   EXPECT_EQ(found.AsArray().items.at(1).ToInt32(), 1);
 }

@@ -229,11 +229,11 @@ TEST_P(ServerCallsTest, DescriptionsComeInTheAskedCaptionLanguage) {
 }
 
 TEST_P(ServerCallsTest, SearchAndReadReplyShapes) {
-  // Five demo users, three rows at most per reply: the count is the true total.
+  // Six demo users, three rows at most per reply: the count is the true total.
   std::int64_t count = 0;
   auto all = Search(2002, "", &count);
   EXPECT_EQ(all.RowCount(), 3u);
-  EXPECT_EQ(count, 5);
+  EXPECT_EQ(count, 6);
   EXPECT_EQ(all.Value(0, all.FieldIndex("UserCode")), Variant("admin")) << "ordered by IndexFields";
   EXPECT_EQ(all.Value(0, all.FieldIndex("EmpId$")), Variant("系统管理员")) << "looked-up name";
   EXPECT_EQ(all.Value(0, all.FieldIndex("EmpCode")), Variant("E001")) << "dependent property";

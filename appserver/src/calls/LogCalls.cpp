@@ -1,5 +1,6 @@
 // Logs and print counts: the operation and system log lines a client writes, and the print date and count
 // of printed records.
+#include "DbValues.h"
 #include "calls/CallEnv.h"
 #include "calls/ClientStatements.h"
 #include "sw/core/DateTime.h"
@@ -11,10 +12,6 @@
 
 namespace sw::appserver {
 namespace {
-
-std::string NowText() {
-  return FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
-}
 
 Variant WriteLog(CallEnv& env, std::vector<Variant>& args, CallStats& s, bool operation) {
   auto db = env.Pool().Acquire();

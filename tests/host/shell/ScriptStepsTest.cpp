@@ -79,9 +79,9 @@ TEST_F(ScriptStepsTest, NewStepsPassOnTheDemoServersData) {
                              "expect visible actInsert\n"
                              "expect disabled actLocked\n"
                              "expect hidden actHidden\n"
-                             "expect rows dgrdUsers 5\n"
+                             "expect rows dgrdUsers 6\n"
                              "expect footer dgrdUsers UserCode 合计\n"
-                             "expect footer dgrdUsers 2 15\n"
+                             "expect footer dgrdUsers 2 21\n"
                              "expect items CmbOrg 总部 一号门店 二号门店\n"
                              "# the grid command counts the rows of the grid its menu was opened for\n"
                              "popup dgrdOrgs\n"
@@ -91,7 +91,7 @@ TEST_F(ScriptStepsTest, NewStepsPassOnTheDemoServersData) {
                              "expect status 0 \"dgrdOrgs 3 行\"\n"
                              "popup dgrdUsers\n"
                              "menu mnuCount\n"
-                             "expect status 0 \"dgrdUsers 5 行\"\n"
+                             "expect status 0 \"dgrdUsers 6 行\"\n"
                              "# a modal form: an empty remark is refused, a filled one taken\n"
                              "modal\n"
                              "action actEdit\n"
@@ -142,7 +142,7 @@ TEST_F(ScriptStepsTest, FailingStepsNameTheirLineAndReason) {
       {"popup dgrdOrgs\nmenu mnuLocked\n", 3, "menu item mnuLocked is disabled"},
       {"expect footer dgrdUsers UserCode 总计\n", 2, "footer of UserCode: expected \"总计\", got \"合计\""},
       {"expect footer dgrdUsers Nothing x\n", 2, "the grid has no column Nothing"},
-      {"expect rows dgrdUsers 4\n", 2, "rows of dgrdUsers: expected \"4\", got \"5\""},
+      {"expect rows dgrdUsers 4\n", 2, "rows of dgrdUsers: expected \"4\", got \"6\""},
       {"expect items CmbOrg 总部\n", 2,
        "items of CmbOrg: expected [\"总部\"], got [\"总部\", \"一号门店\", \"二号门店\"]"},
       {"expect file " + Path("missing.txt") + "\n", 2, "does not exist"},
