@@ -22,7 +22,7 @@ std::string WithoutMarker(const std::string& text) {
 // The entity whose class the call is about; raises when there is none to work with.
 TSysClassEntity& ClassEntity(TSysClassEntity* entity) {
   if (entity == nullptr) throw Error("查询条件：没有指定实体。");
-  if (!entity->Initialized || entity->ClassDesc().PropCount() == 0)
+  if ((!entity->Initialized && !entity->Init(0)) || entity->ClassDesc().PropCount() == 0)
     throw Error("查询条件：实体没有类的描述。");
   return *entity;
 }

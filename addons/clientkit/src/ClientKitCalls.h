@@ -15,7 +15,7 @@ inline constexpr char kNotationMarker = '\x01';
 
 // The condition dialog for the entity's class, starting from `text` (a leading marker is dropped).
 // Taken: 1, `mode` 1, `text` := the marker + the condition (empty when the condition is empty). Cancelled:
-// 0, `mode` 0, `text` unchanged. No entity or no class description: -1.
+// 0, `mode` 0, `text` unchanged. No entity, or one whose class description cannot be read: -1.
 int ShowWhere(TSysClassEntity* entity, std::string& text, int& mode);
 
 // Explains `text` (a leading marker is dropped): a condition in the notation, or else the name of a saved

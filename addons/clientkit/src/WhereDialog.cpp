@@ -30,12 +30,11 @@ QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
   return button;
 }
 
-// The part of a pick-list entry ("code-name") that the notation writes: the name of an enumeration (the
-// entity's translation knows it), the code of a look-up.
-std::string PickValue(const TSysPropDesc& prop, const std::string& entry) {
-  const std::size_t dash = entry.find('-');
-  if (dash == std::string::npos) return entry;
-  return prop.EditKind == ekEnum ? entry.substr(dash + 1) : entry.substr(0, dash);
+// What the notation writes for a pick-list entry ("code-name") and its code: the name of an enumeration
+// (the entity's translation knows it), the code of a look-up.
+std::string PickValue(const TSysPropDesc& prop, const std::string& entry, const std::string& code) {
+  if (prop.EditKind != ekEnum || entry.size() <= code.size()) return code;
+  return entry.substr(code.size() + 1);
 }
 
 }  // namespace
@@ -131,14 +130,16 @@ void WhereDialog::FillValues() {
   value_->clear();
   TSysPropDesc* prop = entity_.FindProp("[" + ui::FromQ(property_->currentData().toString()) + "]");
   if (prop == nullptr) return;
-  std::vector<std::string> entries;
+  std::vector<std::string> entries, codes;
   try {
-    entity_.GetPickList(*prop, entries, nullptr);
+    entity_.GetPickList(*prop, entries, &codes);
   } catch (const std::exception&) {
     // A look-up that cannot be read leaves the value to be typed.
     entries.clear();
+    codes.clear();
   }
-  for (const std::string& entry : entries) value_->addItem(ui::ToQ(PickValue(*prop, entry)));
+  for (std::size_t i = 0; i < entries.size() && i < codes.size(); ++i)
+    value_->addItem(ui::ToQ(PickValue(*prop, entries[i], codes[i])));
   value_->setCurrentIndex(-1);
 }
 

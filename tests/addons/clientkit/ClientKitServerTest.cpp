@@ -225,6 +225,13 @@ TEST_P(ClientKitServerTest, DamagedSavedConditionsAreRefused) {
   EXPECT_EQ(sink.Boxes()[0].text, "查询条件无法解释：条件中 没有这个条件 的位置应当是 [属性]。");
   EXPECT_EQ(sink.Boxes()[1].text, "查询条件：没有指定实体。");
   EXPECT_EQ(sink.Boxes()[2].text, "查询条件：没有指定实体。");
+  // An entity of a class the server does not describe.
+  sink.Clear();
+  TSysClassEntity unknown(99999);
+  EXPECT_EQ(ExplainWhere(&unknown, text), -1);
+  EXPECT_EQ(text, "没有这个条件");
+  ASSERT_FALSE(sink.Boxes().empty());
+  EXPECT_EQ(sink.Boxes().back().text, "查询条件：实体没有类的描述。");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClientKitServerTest, ::testing::Values("sqlite", "postgres"));
