@@ -34,6 +34,7 @@
 #include "sw/ui/DBGridEh.h"
 #include "sw/ui/ModalHook.h"
 #include "sw/ui/PopupMenu.h"
+#include "sw/ui/QtText.h"
 
 namespace sw {
 namespace {
@@ -482,6 +483,107 @@ TEST_P(FormPrintTest, ThePrintSetupRebuildsTheMenus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FormPrintTest, ::testing::Values("sqlite", "postgres"));
+
+// The calls the report engine receives, through a stand-in engine that writes each call to a trace file.
+class TracedPrintTest : public FormPrintTest {
+ protected:
+  void SetUp() override {
+    FormPrintTest::SetUp();
+    if (IsSkipped()) return;
+    trace = appDir / "trace.txt";
+    setenv("SW_STUB_TRACE", trace.c_str(), 1);
+    SetPrintDeskLibraryFile(SW_TEST_ADDON);
+  }
+  void TearDown() override {
+    unsetenv("SW_STUB_TRACE");
+    SetPrintDeskLibraryFile("");
+    FormPrintTest::TearDown();
+  }
+  // The calls since the last look.
+  std::vector<std::string> Calls() {
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (line != "CreateReport") lines.push_back(line);
+    in.close();
+    fs::remove(trace);
+    return lines;
+  }
+  fs::path trace;
+};
+
+// A first table of Kind 1: every table goes to the report as a plain table, unfiltered, and printing a bill
+// that way records nothing. The printer is the current one.
+TEST_P(TracedPrintTest, PlainFirstTableSendsEveryTableUnfilteredAndRecordsNothing) {
+  UserScreen form;
+  form.PrnUseDefultPrinter = true;
+  form.show();
+  form.SearchAll();
+  TClientDataSet notes;
+  notes.AddFieldDef("Note", TFieldType::ftString, 20);
+  notes.CreateDataSet();
+  notes.AppendRecord({Variant(std::string("甲"))});
+  form.PrnTableList.front()->Kind = 1;
+  form.PrnTableList.push_back(
+      std::make_unique<TPrnClientDataSet>(TPrnClientDataSet{&notes, "Note='乙'", "Notes", 1}));
+  form.Select({"lisi", "zhangsan"});
+  const auto before = ServerPrintTimes();
+  form.Item(*form.PopMPrint, "用户单据")->trigger();
+  const std::string printer =
+      ui::FromQ(QPrinterInfo::defaultPrinterName().isEmpty() ? QPrinterInfo::availablePrinterNames().front()
+                                                             : QPrinterInfo::defaultPrinterName());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"LoadReport", "AddTable 1", "AddTable 1",
+                                               "PrintReportTo 1 " + printer + " 0 1", "ReleaseReport 1"}));
+  EXPECT_FALSE(form.MasterEntity()->Filtered());
+  EXPECT_FALSE(notes.Filtered());
+  EXPECT_EQ(ServerPrintTimes(), before);
+  EXPECT_TRUE(sink.Boxes().empty()) << sink.Boxes().front().text;
+}
+
+// A bill over the entity tree: the tables whose filter the bill replaced get their own back, the others keep
+// theirs; an error on the way (a table's Filter that cannot be read) gives everything back too and the
+// report is released.
+TEST_P(TracedPrintTest, TheFormIsGivenBackAfterABillAndAfterAnError) {
+  UserScreen form;
+  form.show();
+  form.SearchAll();
+  TClientDataSet& users = *form.MasterEntity();
+  users.SetFilter("UserId < 5");
+  users.SetFiltered(false);
+  TClientDataSet notes;
+  notes.AddFieldDef("Note", TFieldType::ftString, 20);
+  notes.CreateDataSet();
+  notes.AppendRecord({Variant(std::string("甲"))});
+  notes.SetFilter("Note='甲'");
+  notes.SetFiltered(true);
+  form.PrnTableList.push_back(std::make_unique<TPrnClientDataSet>(TPrnClientDataSet{&notes, "", "Notes", 1}));
+  form.Select({"zhangsan", "lisi"});
+  ui::ScriptedModalDriver driver;
+  form.Item(*form.PopMPrev, "用户单据")->trigger();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"LoadReport", "AddLinkedTable 1", "AddTable 1",
+                                               "PreviewReport 1", "ReleaseReport 1"}));
+  EXPECT_EQ(form.PrnTableList.front()->Filter, "UserId='2'  or UserId='3' ");
+  EXPECT_EQ(users.Filter(), "UserId < 5");
+  EXPECT_FALSE(users.Filtered());
+  EXPECT_EQ(notes.Filter(), "Note='甲'");  // not replaced: kept
+  EXPECT_TRUE(notes.Filtered());
+  EXPECT_EQ(users.FieldByName("UserCode").AsString(), "lisi");
+
+  form.PrnTableList.back()->Filter = "Note = = '";  // cannot be read
+  form.Select({"zhangsan", "temp01"});
+  form.Item(*form.PopMPrint, "用户单据")->trigger();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"LoadReport", "AddLinkedTable 1", "ReleaseReport 1"}));
+  ASSERT_EQ(sink.Boxes().size(), 1u);  // the error, shown
+  EXPECT_EQ(users.Filter(), "UserId < 5");
+  EXPECT_FALSE(users.Filtered());
+  EXPECT_EQ(notes.Filter(), "Note='甲'");
+  EXPECT_TRUE(notes.Filtered());
+  EXPECT_EQ(users.FieldByName("UserCode").AsString(), "temp01");
+  EXPECT_FALSE(users.ControlsDisabled());
+  EXPECT_TRUE(form.IsAutoSearch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TracedPrintTest, ::testing::Values("sqlite"));
 
 // Without any printer the form says so and does nothing else (run with CUPS_SERVER naming a closed port).
 class NoPrinterTest : public AppServerTest {
