@@ -388,6 +388,25 @@ TEST_P(ServerCallsTest, StatementsIdsLogsAndPrintCounts) {
                                          ByRef(times), "UserId=-7"})
                 .ToInt32(),
             -2);
+  // An empty condition would count a print on every row: refused with a reason, nothing changed.
+  const auto printTimes = [this] {
+    auto rows = Search(2002, "UserId>0");
+    std::string text;
+    for (std::size_t r = 0; r < rows.RowCount(); ++r)
+      text += rows.Value(r, rows.FieldIndex("PrnTimes")).ToString() + ";";
+    return text;
+  };
+  const std::string timesBefore = printTimes();
+  for (const char* empty : {"", "   "}) {
+    perr = Variant("");
+    EXPECT_EQ(Icomm()
+                  ->Call(rcSetPrintTimes,
+                         {login_, ByRef(perr), 2002, "PrnDate", "PrnTimes", ByRef(when), ByRef(times), empty})
+                  .ToInt32(),
+              -1);
+    EXPECT_NE(perr.ToString().find("条件为空"), std::string::npos) << perr.ToString();
+  }
+  EXPECT_EQ(printTimes(), timesBefore);
 
   // Workflow status and probes.
   Variant keys(""), wdata, wtext;

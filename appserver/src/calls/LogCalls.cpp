@@ -66,6 +66,8 @@ void AddLogCalls(CallTable& table, CallEnv& env) {
                const std::string dateField = field(TextArg(args, 3));
                const std::string countField = field(TextArg(args, 4));
                const std::string cond = Trim(TextArg(args, 7));
+               // An empty condition would count a print on every row of the table.
+               if (cond.empty()) throw Error("@记录打印次数需要条件：条件为空，没有更新任何记录。");
                const TDateTime when = args[5].IsBlank() ? Now() : args[5].ToDateTime();
                const std::int64_t add = args[6].IsBlank() ? 1 : args[6].ToInt64();
                // The condition is the client's SQL: the update runs in its sandbox, which lets it change
@@ -75,8 +77,7 @@ void AddLogCalls(CallTable& table, CallEnv& env) {
                ClientSqlScope tx(*db, rules);
                const auto r =
                    db->Execute("UPDATE " + cls->rec.TableName + " SET " + dateField + " = ?, " + countField +
-                                   " = COALESCE(" + countField + ", 0) + ?" +
-                                   (cond.empty() ? std::string() : " WHERE " + cond),
+                                   " = COALESCE(" + countField + ", 0) + ?" + " WHERE " + cond,
                                {Variant(FormatDateTime("yyyy-mm-dd hh:nn:ss", when)), Variant(add)});
                tx.Commit();
                s.rows = r.affected;

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,8 +27,6 @@ namespace sw {
 
 namespace {
 
-constexpr std::int32_t kPrintFormatClass = 1023;
-
 QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);  // owned by the parent
   b->setObjectName(name);
@@ -40,6 +39,19 @@ Editor* Bound(Editor* editor, TDBDataSource* source, const char* field) {
   editor->Link().SetFieldName(field);
   return editor;
 }
+
+// The data form's print setup command runs the dialog through this runner while the library is loaded.
+struct RunnerRegistration {
+  RunnerRegistration() {
+    SetPrnSetRunner([](TfrmBaseA& owner, const std::string& funCode, TFrmPrnSet::TPrnTables& tables) {
+      QPointer<TFrmPrnSet> dialog = new TFrmPrnSet();
+      dialog->setParent(&owner, dialog->windowFlags());  // owned by the form; frees itself when closed
+      dialog->ShowPrnSet(funCode, tables);
+      delete dialog.data();
+    });
+  }
+  ~RunnerRegistration() { SetPrnSetRunner(nullptr); }
+} g_runnerRegistration;
 
 }  // namespace
 
@@ -165,9 +177,7 @@ void TFrmPrnSet::ShowPrnSet(const std::string& funCode, TPrnTables& tables) {
         TClientDataSet* ds = (*self.PrnTables)[i]->DataSet;
         if (ds == nullptr) continue;
         try {
-          ds->SetFiltered(false);
-          ds->SetFilter(self.SavedFilters[i]);
-          ds->SetFiltered(self.SavedFiltered[i]);
+          TFilterState{self.SavedFilters[i], self.SavedFiltered[i]}.RestoreTo(*ds);
         } catch (...) {
         }
       }

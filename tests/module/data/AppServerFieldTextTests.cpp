@@ -90,7 +90,7 @@ TEST_P(AppServerFieldText, RenumberKeepsSerialNumbersConsecutive) {
   };
   TSysClassEntity formats(1023);
   ASSERT_TRUE(formats.SearchWhere("FunCode='200201'", "", 1, 0));
-  ASSERT_EQ(formats.RecordCount(), 1);
+  ASSERT_EQ(formats.RecordCount(), 3);  // the demo list, bill and disabled formats
   formats.AutoOrderEnabled = true;
   const auto add = [&formats](const char* name, int serial) {
     formats.Append();
@@ -101,7 +101,7 @@ TEST_P(AppServerFieldText, RenumberKeepsSerialNumbersConsecutive) {
   };
   add("B", 0);
   add("C", 1);
-  EXPECT_EQ(serials(), "C1 用户清单2 B3 ");
+  EXPECT_EQ(serials(), "C1 用户清单2 用户单据3 停用的格式4 B5 ");
   EXPECT_TRUE(sink.Boxes().empty()) << sink.Boxes().front().text;
 }
 

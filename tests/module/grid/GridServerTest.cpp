@@ -83,7 +83,7 @@ TEST_P(AppServerTest, ADesignedLayoutIsKeptWithItsFormatOnTheServer) {
     ASSERT_NE(report, nullptr);
     TSysClassEntity formats(1023);
     ASSERT_TRUE(formats.Init(0));
-    ASSERT_TRUE(formats.SearchWhere("FunCode='200201' ", "", 0, 1));
+    ASSERT_TRUE(formats.SearchWhere("FunCode='200201' and SerialNo=1 ", "", 0, 1));
     ASSERT_EQ(formats.RecordCount(), 1);
     EXPECT_EQ(formats.FieldByName("Layout").AsString(), "");  // the demo format prints the default
     TSysClassEntity users(2002);
@@ -102,7 +102,7 @@ TEST_P(AppServerTest, ADesignedLayoutIsKeptWithItsFormatOnTheServer) {
 
     TSysClassEntity again(1023);
     ASSERT_TRUE(again.Init(0));
-    ASSERT_TRUE(again.SearchWhere("FunCode='200201' ", "", 0, 1));
+    ASSERT_TRUE(again.SearchWhere("FunCode='200201' and SerialNo=1 ", "", 0, 1));
     EXPECT_NE(again.FieldByName("Layout").AsString().find("用户清单（设计）"), std::string::npos);
     const std::int32_t h2 = report->LoadReport(again);
     report->AddTable(h2, users);

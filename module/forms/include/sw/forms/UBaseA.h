@@ -22,6 +22,8 @@
 #include "sw/forms/Export.h"
 #include "sw/forms/UBase.h"
 
+class QAction;
+
 namespace sw {
 
 class TAction;
@@ -72,6 +74,39 @@ inline constexpr const char* kDetailExists = "：已经存在";
 inline constexpr const char* kNoStockRight = "当前用户没有库存查询权限！";
 inline constexpr const char* kRefFunMenuCaption = "相关功能";
 inline constexpr const char* kStockFunCode = "180614";
+
+// ---- Printing with the function's print formats ----
+inline constexpr std::int32_t kPrintFormatClass = 1023;
+inline constexpr const char* kPrintItemCaption = "打印";
+inline constexpr const char* kPreviewItemCaption = "预览";
+inline constexpr const char* kNoPrinter = "没有装载打印机，请安装打印机！！！";
+inline constexpr const char* kNothingToPrint = "没有要打印的数据！";
+inline constexpr const char* kPrintInfoNoRows = "更新打印信息记录数为0！！！";
+inline constexpr const char* kPrintInfoFailed = "更新打印信息失败！！！";
+inline constexpr const char* kNoExportFormat = "找不到打印格式，无法导出文件，请先设定打印格式！";
+// The settings file (in the program's folder) and its section naming a printer per function code.
+inline constexpr const char* kPrinterSettingsFile = "NkCmp.ini";
+inline constexpr const char* kPrinterNamesSection = "PrinterNames";
+// The condition of the enabled formats of a function (it ends in a blank).
+SW_FORMS_EXPORT std::string PrintFormatWhere(const std::string& funCode);
+// The PopName of the format a print or preview menu item stands for (its caption for the first item).
+SW_FORMS_EXPORT std::string PrintItemFormatName(const QAction& item);
+
+// A data set's filter text and switch, taken to be given back later.
+struct SW_FORMS_EXPORT TFilterState {
+  std::string Text;
+  bool Filtered = false;
+  static TFilterState Of(const TClientDataSet& dataSet);
+  // Puts the text and the switch back (switching off first, so an old text never meets the new rows).
+  void RestoreTo(TClientDataSet& dataSet) const;
+};
+
+class TfrmBaseA;
+// Runs the print format setup of a function for the form's print tables (modally). The dialogs library
+// registers it when it is loaded; an empty one removes it. Returns the previous one.
+using TPrnSetRunner = std::function<void(TfrmBaseA& owner, const std::string& funCode,
+                                         std::vector<std::unique_ptr<TPrnClientDataSet>>& tables)>;
+SW_FORMS_EXPORT TPrnSetRunner SetPrnSetRunner(TPrnSetRunner runner);
 
 // One row of the designed action list: name, category, caption, shortcut and Tag.
 struct SW_FORMS_EXPORT TActionDesign {
@@ -218,7 +253,7 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   virtual void ActReferExecute() {}
   virtual void ActiReferenceExecute() {}
   virtual void ActCheckExecute() {}
-  virtual void actPrintSetExecute() {}
+  virtual void actPrintSetExecute();
   virtual void ActSelKcInfoExecute();
   virtual void ActSelPluInfoExecute();
 
@@ -240,6 +275,36 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   // Shows or hides the form; a form that decided during its show to close is closed before this returns.
   void setVisible(bool visible) override;
 
+  // ---- Printing with the function's print formats ----
+  // Fills PopMPrint and PopMPrev: "打印"/"预览", then one item per enabled format captioned with its PopName
+  // (Tag: the integer of IsBill). Any error ends it silently.
+  virtual void BuildPrintMenus();
+  // The first item of each menu: empty here; the list forms print or preview their grid.
+  virtual void PrintMenuClick(QObject* sender) { (void)sender; }
+  virtual void PreviewMenuClick(QObject* sender) { (void)sender; }
+  virtual void PrintFormatClick(QObject* sender);
+  virtual void PreviewFormatClick(QObject* sender);
+  // Prints or previews the print tables with the format named by the menu item's caption; a bill prints the
+  // rows selected in PrnSelectDBGridEh and records the print on the server. The record, filters and
+  // automatic search are given back afterwards, also after an error.
+  virtual void PrintByFormat(QObject* sender, bool preview);
+  // Records print date and count of the rows under `condition` on the server: 1 when there is nothing to
+  // record, -2 when no row matched (also for an empty condition, which never reaches the server), else the
+  // server's answer.
+  virtual int UpdatePrintInfo(TClientDataSet* dataSet, const std::string& condition);
+  // The condition of the grid's selected rows (the current row when none is selected): key fields of the
+  // entity, values quoted with doubled quotes. Empty when the grid shows no entity.
+  virtual void GetSelectedWhere(TDBGridEh* grid, std::string& text);
+  // The current record's key: `names` joined by ";", `values` an array; -1 without data, else 1.
+  virtual int GetKeyValues(TClientDataSet* dataSet, Variant& values, std::string& names);
+  // Exports through the format named `name` (a name of no format: a warning, nothing exported).
+  virtual void ExportByFormat(const std::string& name, int bill, const std::string& text1,
+                              const std::string& text2);
+  // RefreshFromMaster on every open detail of the entity.
+  virtual void RefreshDetails(TClientDataSet* entity);
+  // The printer named for FunCode in "NkCmp.ini" (section "PrinterNames") of the program's folder.
+  virtual void GetPrinterName(std::string& name);
+
   // Whether the form closed itself during its show (no access right, or the operation type unreadable).
   bool ClosedDuringShow() const { return closedDuringShow_; }
 
@@ -249,8 +314,6 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   virtual void BeforeDetailRefresh() {}
   virtual void AfterDetailRefresh() {}
   virtual void ApplyWflWhere(TSysClassEntity* entity);
-  // Fills the print and preview menus (the printing commands provide it; empty here).
-  virtual void BuildPrintMenus() {}
   virtual void BuildRefFunMenu(TPopupMenu& menu);
   // Fills the image list from the host's icons and gives every action its image.
   void LoadActionIcons();
@@ -287,6 +350,7 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   TDBDataSource* navigator_ = nullptr;
   bool closedDuringShow_ = false;
   bool destroyed_ = false;
+  bool prnSetOpen_ = false;
 };
 
 }  // namespace sw

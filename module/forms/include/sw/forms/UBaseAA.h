@@ -233,6 +233,13 @@ class SW_QUERYFORM_EXPORT TfrmBaseAA : public TfrmBaseA {
   virtual void SetColumnReadOnly(TDBGridEh& grid, const std::string& fieldName, bool readOnly);
   virtual void JumpToEditPage(TTabSheet* sheet, bool startEdit);
 
+  // ---- Printing with the default print format ----
+  // Clicks the item of the default format in PopMPrev (preview) or PopMPrint, or the menu's first item (the
+  // grid's own print or preview) when the function has no default format.
+  void PrintDefault(bool preview);
+  // Exports through the default format (a warning when there is none).
+  void ExportByDefaultFormat(const std::string& text1, const std::string& text2);
+
  protected:
   void LoadCaptions() override;
   void ApplyWflWhere(TSysClassEntity* entity) override;
