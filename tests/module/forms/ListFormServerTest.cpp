@@ -6,6 +6,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +239,30 @@ TEST_P(ListFormServerTest, FailedSaveKeepsThePagesLockedAndASavedOneFreesThem) {
   EXPECT_TRUE(form->CanChangePage);
   EXPECT_FALSE(form->GBEdit->isEnabled());
   EXPECT_EQ(apptest::StoredColumn(2002, "UserCode='N1'", "UserName"), std::vector<std::string>{"新用户"});
+}
+
+TEST_P(ListFormServerTest, GridLayoutIsLoadedAtShowAndSavedAtCloseForTheUser) {
+  QTemporaryDir dir;
+  const std::string trace = dir.filePath("trace").toStdString();
+  ::setenv("SW_STUB_TRACE", trace.c_str(), 1);
+  for (bool tree : {true, false}) {
+    std::filesystem::remove(trace);
+    QPointer<TfrmBaseAA> form = tree ? static_cast<TfrmBaseAA*>(new TfrmBaseAAC) : new TfrmBaseAAA;
+    form->IsRight = false;
+    form->SetTableMasterID(2002);
+    form->show();
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    const std::string key = tree ? "frmBaseAACdgrdsearch" : "frmBaseAAAdgrdsearch";
+    std::vector<std::string> calls;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+      if (line != "SetOldApplication") calls.push_back(line);
+    EXPECT_EQ(calls, (std::vector<std::string>{"LoadCurrentColumns " + key + " admin",
+                                               "SaveCurrentColumns " + key + " admin"}));
+  }
+  ::unsetenv("SW_STUB_TRACE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ListFormServerTest, ::testing::Values("sqlite", "postgres"));
