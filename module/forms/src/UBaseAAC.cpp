@@ -168,6 +168,8 @@ void TfrmBaseAAC::SpeedButton1Click() {
 void TfrmBaseAAC::AfterActionStatus() {
   TfrmBaseAA::AfterActionStatus();
   for (const char* name : {"actEdit", "actAdd", "actDelete"}) Action(name).setEnabled(false);
+  // Without a class there is nothing to search.
+  if (MasterEntity() == nullptr) Action("actRefresh").setEnabled(false);
 }
 
 void TfrmBaseAAC::PopDbgridPopup() {

@@ -15,6 +15,7 @@
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBaseAA.h"
 #include "sw/forms/UBaseAAA.h"
+#include "sw/grid/ClientKitApi.h"
 #include "sw/ui/Actions.h"
 #include "sw/ui/Colors.h"
 #include "sw/ui/DBDataSource.h"
@@ -118,7 +119,7 @@ void ChooseCondition(TfrmBaseAA& form, QComboBox& combo, QLineEdit& edit, bool& 
 
 void RunConditionDialog(TfrmBaseAA& form, QComboBox& combo, QLineEdit& edit, bool& whereIsSQL,
                         std::string& tempWhere) {
-  int code = 101;
+  int code = kWhereDialogListMode;
   std::string text;
   form.ShowWhereDialog(form.MasterEntity(), text, code);
   // The dialog may have saved or removed conditions.

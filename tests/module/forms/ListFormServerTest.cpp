@@ -6,15 +6,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppServerFixture.h"
 #include "QtTestApp.h"
+#include "sw/core/Error.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBaseAAA.h"
 #include "sw/forms/UBaseAAC.h"
+#include "sw/grid/GridKit.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/ui/Actions.h"
 #include "sw/ui/DBGridEh.h"
@@ -31,9 +38,11 @@ class ListFormServerTest : public AppServerTest {
   ListFormServerTest() { maxRows = 500; }
   void SetUp() override {
     test::QtApp();
+    SetGridKitLibraryFile(SW_TEST_ADDON);
     AppServerTest::SetUp();
   }
   void TearDown() override {
+    SetGridKitLibraryFile("");
     SetCdsList("ColRight", nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppServerTest::TearDown();
@@ -153,6 +162,107 @@ TEST_P(ListFormServerTest, RestrictedColumnIsReadOnlyAndGreyWhileEditing) {
   form->Action("actCancel").Execute();
   EXPECT_TRUE(form->CanChangePage);
   EXPECT_TRUE(form->Pagbase->SelectPage(form->TbsSearch));
+}
+
+TEST_P(ListFormServerTest, LinkedConditionIsChosenAndSearchedAtShow) {
+  AddUsers(5);
+  for (bool tree : {true, false}) {
+    std::unique_ptr<TfrmBaseAA> form(tree ? static_cast<TfrmBaseAA*>(new TfrmBaseAAC) : new TfrmBaseAAA);
+    form->IsRight = false;
+    form->SetTableMasterID(2002);
+    form->LinkWhere = "UserCode in ('B2','B4')";
+    form->show();
+    auto* combo = form->findChild<QComboBox*>("Cmbsearch");
+    auto* edit = form->findChild<QLineEdit*>("Edtsearch");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText().toStdString(), "关联条件") << tree;
+    EXPECT_EQ(edit->text().toStdString(), "UserCode in ('B2','B4')") << tree;
+    EXPECT_EQ(form->MasterEntity()->RecordCount(), 2) << tree;
+    EXPECT_EQ(form->StatusBar1->PanelText(1), "记录数：2") << tree;
+  }
+}
+
+TEST_P(ListFormServerTest, ScreenWithoutClassSaysSoAndStaysEmpty) {
+  TfrmBaseAAC tree;
+  tree.IsRight = false;
+  tree.show();
+  EXPECT_EQ(sink.Messages(), std::vector<std::string>{"没有给TableMasterID付值"});
+  EXPECT_FALSE(tree.Action("actRefresh").isEnabled());
+  EXPECT_EQ(tree.dgrdsearch->ColumnCount(), 0u);
+
+  TfrmBaseAAA edit;
+  edit.IsRight = false;
+  edit.show();
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, "没有给TableID付值");
+  EXPECT_EQ(edit.Pagbase->ActivePage(), edit.TbsSearch);
+}
+
+TEST_P(ListFormServerTest, DoubleClickJumpsToTheEditPageOrStartsEditing) {
+  AddUsers(2);
+  auto form = Show<TfrmBaseAAA>(2002);
+  form->dgrdsearch->doubleClicked(QModelIndex());
+  EXPECT_EQ(form->Pagbase->ActivePage(), form->TbsSearch);  // nothing listed yet
+  form->ExtraWhere = "UserCode like 'B%'";
+  form->Action("actRefresh").Execute();
+  form->dgrdsearch->doubleClicked(QModelIndex());
+  EXPECT_EQ(form->Pagbase->ActivePage(), form->TbsEdit);
+  EXPECT_EQ(form->OperateStat(), msQuery);
+
+  form->Pagbase->SetActivePage(form->TbsSearch);
+  form->DblClickEdit = true;
+  form->dgrdsearch->doubleClicked(QModelIndex());
+  EXPECT_EQ(form->OperateStat(), msEdit);
+  EXPECT_EQ(form->Pagbase->ActivePage(), form->TbsEdit);
+  EXPECT_FALSE(form->CanChangePage);
+  EXPECT_TRUE(form->GBEdit->isEnabled());
+}
+
+TEST_P(ListFormServerTest, FailedSaveKeepsThePagesLockedAndASavedOneFreesThem) {
+  auto form = Show<TfrmBaseAAA>(2002);
+  form->setWindowTitle("用户维护");
+  form->actAddExecute();
+  ASSERT_EQ(form->OperateStat(), msAdd);
+  EXPECT_EQ(form->Pagbase->ActivePage(), form->TbsEdit);
+  EXPECT_FALSE(form->CanChangePage);
+  // The user code and name are required: the save is refused and the pages stay locked.
+  EXPECT_THROW(form->actSaveExecute(), Abort);
+  EXPECT_EQ(form->OperateStat(), msAdd);
+  EXPECT_FALSE(form->CanChangePage);
+  EXPECT_TRUE(form->GBEdit->isEnabled());
+  sink.Clear();
+
+  form->MasterEntity()->FieldByName("UserCode").SetAsString("N1");
+  form->MasterEntity()->FieldByName("UserName").SetAsString("新用户");
+  form->actSaveExecute();
+  EXPECT_EQ(form->OperateStat(), msQuery);
+  EXPECT_TRUE(form->CanChangePage);
+  EXPECT_FALSE(form->GBEdit->isEnabled());
+  EXPECT_EQ(apptest::StoredColumn(2002, "UserCode='N1'", "UserName"), std::vector<std::string>{"新用户"});
+}
+
+TEST_P(ListFormServerTest, GridLayoutIsLoadedAtShowAndSavedAtCloseForTheUser) {
+  QTemporaryDir dir;
+  const std::string trace = dir.filePath("trace").toStdString();
+  ::setenv("SW_STUB_TRACE", trace.c_str(), 1);
+  for (bool tree : {true, false}) {
+    std::filesystem::remove(trace);
+    QPointer<TfrmBaseAA> form = tree ? static_cast<TfrmBaseAA*>(new TfrmBaseAAC) : new TfrmBaseAAA;
+    form->IsRight = false;
+    form->SetTableMasterID(2002);
+    form->show();
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    const std::string key = tree ? "frmBaseAACdgrdsearch" : "frmBaseAAAdgrdsearch";
+    std::vector<std::string> calls;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+      if (line != "SetOldApplication") calls.push_back(line);
+    EXPECT_EQ(calls, (std::vector<std::string>{"LoadCurrentColumns " + key + " admin",
+                                               "SaveCurrentColumns " + key + " admin"}));
+  }
+  ::unsetenv("SW_STUB_TRACE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ListFormServerTest, ::testing::Values("sqlite", "postgres"));

@@ -23,6 +23,7 @@
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/forms/UBaseAAA.h"
 #include "sw/forms/UBaseAAC.h"
+#include "sw/grid/ClientKit.h"
 #include "sw/grid/GridKit.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/ui/Actions.h"
@@ -432,6 +433,57 @@ TEST_F(ListFormTest, RecordActionsRunTheirStepsInOrderAndStopAtAFailure) {
     }
   }
   TUSystem::OverrideAppPath(std::nullopt);
+}
+
+// A tree list form that notes when its refresh reaches the status line (the end of a search).
+class RefreshProbe : public TfrmBaseAAC {
+ public:
+  int statusShown = 0;
+  void ShowStatus() override { ++statusShown; }
+};
+
+TEST_F(ListFormTest, DialogConditionBecomesTheTemporaryItemAndARefusedExplanationEndsTheRefresh) {
+  SetClientKitLibraryFile(SW_TEST_CLIENTKIT);
+  struct Case {
+    const char* dialog;   // what the dialog returns (nullptr: cancelled)
+    const char* explain;  // "-1": the library refuses to explain
+    const char* edit;     // the free condition afterwards
+    bool sql;
+    bool searched;
+  };
+  const Case cases[] = {
+      {"\x01用户编码 等于 a", nullptr, "用户编码 等于 a", false, true},
+      {"\x01用户编码 等于 a", "-1", "用户编码 等于 a", false, false},
+      {"UserCode='a'", "-1", "UserCode='a'", true, true},
+      {nullptr, nullptr, "", true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.dialog != nullptr) ::setenv("SW_CK_DIALOG", c.dialog, 1);
+    if (c.explain != nullptr) ::setenv("SW_CK_EXPLAIN", c.explain, 1);
+    RefreshProbe form;
+    form.SavedConditions.reset();  // no server to list saved conditions from
+    form.SpeedButton1->click();
+    EXPECT_EQ(form.Edtsearch->text().toStdString(), c.edit) << c.edit;
+    EXPECT_EQ(form.WhereIsSQL, c.sql) << c.edit;
+    if (c.dialog != nullptr) {
+      EXPECT_EQ(form.Cmbsearch->currentText().toStdString(), "临时");
+      EXPECT_EQ(form.TempWhere, c.dialog);
+      // Choosing another item and "临时" again brings back the text and whether it needs explaining.
+      form.Cmbsearch->setCurrentIndex(-1);
+      EXPECT_EQ(form.Edtsearch->text().toStdString(), "");
+      form.Cmbsearch->setCurrentIndex(form.Cmbsearch->findText("临时"));
+      EXPECT_EQ(form.Edtsearch->text().toStdString(), c.edit);
+      EXPECT_EQ(form.WhereIsSQL, c.sql);
+    } else {
+      EXPECT_EQ(form.Cmbsearch->findText("临时"), -1);
+    }
+    form.actRefreshExecute();
+    EXPECT_EQ(form.statusShown, c.searched ? 1 : 0) << c.edit;
+    for (const auto& box : sink.Boxes()) ADD_FAILURE() << box.text;
+    ::unsetenv("SW_CK_DIALOG");
+    ::unsetenv("SW_CK_EXPLAIN");
+  }
+  SetClientKitLibraryFile("");
 }
 
 }  // namespace
