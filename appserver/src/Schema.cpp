@@ -125,7 +125,9 @@ std::vector<TableDef> MakeTables() {
                 Txt("Layout", kMaxLayoutLength)},
                {"FunCode", "SerialNo"}});
   t.push_back({"tSysWhere",
-               {Int("tableid"), Txt("swherename", 40), Txt("swheretxt", 4000), Txt("UserCode", 20)},
+               {Int("tableid"), Txt("swherename", 40), Txt("swheretxt", 4000), Txt("UserCode", 20),
+                // "1": the condition is SQL already; else it is in the readable form and is explained first.
+                Txt("IsAdvanced", 1)},
                {"tableid", "swherename"}});
   t.push_back({"tOrgManage",
                {Txt("OrgCode", 20), Txt("OrgName", 60), Txt("PreOrgCode", 20), Txt("FOrgCode", 20),

@@ -12,6 +12,7 @@
 #include "sw/dialogs/UEditButProp.h"
 #include "sw/session/SessionValues.h"
 #include "sw/ui/Actions.h"
+#include "sw/ui/DBDataSource.h"
 #include "sw/ui/PopupMenu.h"
 #include "sw/ui/StatusBar.h"
 #include "sw/ui/ToolBar.h"
@@ -61,6 +62,12 @@ TfrmBaseAA::TfrmBaseAA(TApplication* owner) : TfrmBaseA(owner) {
   // server (or one that never lists them) asks nothing of it.
   SavedConditions = std::make_unique<TSysMasterDetail>(SearchMasterID);
   SavedConditions->AutoSave = false;
+  // The current row number follows every data change of the master and the list.
+  for (TDBDataSource* source : {DSMaster, DSList}) {
+    connect(source, &TDBDataSource::DataChanged, this, [this] { ShowRowNumber(); });
+    connect(source, &TDBDataSource::RecordChanged, this, [this] { ShowRowNumber(); });
+    connect(source, &TDBDataSource::Scrolled, this, [this] { ShowRowNumber(); });
+  }
 }
 
 TfrmBaseAA::~TfrmBaseAA() = default;

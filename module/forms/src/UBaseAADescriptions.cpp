@@ -7,6 +7,7 @@
 
 #include "sw/core/DateTime.h"
 #include "sw/core/Text.h"
+#include "sw/data/SavedConditions.h"
 #include "sw/data/USysDict.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/dialogs/NkDBEdit.h"
@@ -25,9 +26,7 @@ void TfrmBaseAA::LoadSavedConditions(std::vector<std::string>& list, std::int32_
   if (classId == -1) classId = GetTableMasterID();
   if (SavedConditions == nullptr) return;
   if (!SavedConditions->Initialized && !SavedConditions->Init(LanguageType)) return;
-  if (!SavedConditions->SearchWhere("tableid=" + IntToStr(classId), "", 0, 0)) return;
-  for (SavedConditions->First(); !SavedConditions->Eof(); SavedConditions->Next())
-    list.push_back(SavedConditions->FieldByName("swherename").AsString());
+  for (std::string& name : SavedConditionNames(*SavedConditions, classId)) list.push_back(std::move(name));
 }
 
 void TfrmBaseAA::SelectLinkCondition(const std::string& caption, QComboBox& combo, QLineEdit& edit) {

@@ -29,10 +29,13 @@ const std::vector<std::pair<int, const char*>>& BaseAActionIcons() {
   return icons;
 }
 
+bool TfrmBaseA::HasRight(bool TNkRight::*flag) const {
+  return !IsRight || (Right != nullptr && (*Right).*flag);
+}
+
 void TfrmBaseA::SetActionStatus() {
   const bool q = operateStat_ == msQuery;
-  // A right term: the right itself with IsRight, dropped without it. No rights object grants nothing.
-  auto r = [this](bool TNkRight::*flag) { return !IsRight || (Right != nullptr && (*Right).*flag); };
+  auto r = [this](bool TNkRight::*flag) { return HasRight(flag); };
   auto set = [this](const char* name, bool enabled) { Action(name).setEnabled(enabled); };
 
   set("actQuery", r(&TNkRight::IsQuery) && q);

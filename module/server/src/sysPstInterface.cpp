@@ -254,11 +254,16 @@ std::int32_t QueryData(std::string_view label, std::string_view sql, Variant& da
 
 std::int32_t GetWflStatus(std::string_view funCode, std::int32_t classId, Variant& keyFields, Variant& data,
                           Variant& text) {
-  std::string userId = IntToStr(GetCurUserID());
   keyFields = Variant("");
+  return GetWflStatus(funCode, classId, keyFields, "1=1", data, text);
+}
+
+std::int32_t GetWflStatus(std::string_view funCode, std::int32_t classId, Variant& keyFields,
+                          std::string_view condition, Variant& data, Variant& text) {
+  std::string userId = IntToStr(GetCurUserID());
   auto icomm = GetIcommIntf();
   return icomm
-      ->Call(rcGetWflStatus, {userId, ByRef(keyFields), GetCurOrgCode(), funCode, "", classId, "0", "1=1",
+      ->Call(rcGetWflStatus, {userId, ByRef(keyFields), GetCurOrgCode(), funCode, "", classId, "0", condition,
                               ByRef(data), ByRef(text)})
       .ToInt32();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QtTestApp.h"
+#include "RunCommand.h"
 #include "sw/core/DateTime.h"
 #include "sw/core/MessageSink.h"
 #include "sw/core/Text.h"
@@ -28,21 +29,6 @@
 namespace sw::test {
 
 namespace fs = std::filesystem;
-
-// Runs a command and returns what it printed on stdout; fails the test when it exits non-zero.
-inline std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << command;
-  return out;
-}
 
 // The export read back by a standard reader (read_export.py), as JSON.
 inline QJsonObject ReadBack(const std::string& format, const fs::path& file) {

@@ -1,6 +1,7 @@
 // The query form against a real application server with the demo data: the condition panel and the grid
 // columns of every demo class, the sum footer with the users' column restrictions, the saved conditions and
 // the organisation scope searched by a real entity.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -300,6 +301,55 @@ TEST_P(QueryFormServerTest, GridLookupButtonOnlyWhileEditing) {
   EXPECT_EQ(form.MasterEntity()->State(), TDataSetState::dsEdit);
   EXPECT_EQ(form.MasterEntity()->FieldByName("EmpId").AsString(), chosen);
   EXPECT_FALSE(chosen.empty());
+  form.MasterEntity()->Cancel();
+}
+
+// The edit panel's look-up edit: its button opens the look-up of the bound property, limited by the
+// property's condition (active employees only); the chosen row becomes the edit's text and the field's
+// value, a cancelled look-up changes nothing.
+TEST_P(QueryFormServerTest, BoundLookupEditButtonFillsTheField) {
+  QueryScreen form(2002);
+  QWidget panel;
+  panel.resize(666, 60);
+  form.BuildEditPanel(*form.MasterEntity(), panel);
+  auto* emp = panel.findChild<TDBEditEh*>("edtEmpId");
+  ASSERT_NE(emp, nullptr);
+  ASSERT_TRUE(form.MasterEntity()->SearchWhere("UserCode='zhangsan'", "", 1, 0));
+  // The employee's number (property 1 of the employees) is what the look-up returns.
+  form.MasterEntity()->ClassDesc().FindByFieldName("EmpId")->RefMode = 1;
+  form.MasterEntity()->Edit();
+  ui::ScriptedModalDriver driver;
+  std::vector<std::string> offered;
+  std::string chosen;
+  driver.Push([&](QWidget& w) {
+    auto& d = static_cast<TFrmEditButProp&>(w);
+    d.show();
+    d.BtbnAll->click();
+    offered = apptest::Column(*d.LookupEntity, "EmpName");
+    d.dgrdsearch->SetCurrentRow(2);
+    chosen = d.LookupEntity->FieldByName("EmpId").AsString();
+    d.BtbnOk->click();
+    return 0;
+  });
+  form.BoundEditButtonClick(*emp);
+  ASSERT_EQ(driver.Shown().size(), 1u);
+  EXPECT_THAT(offered, ::testing::UnorderedElementsAre("系统管理员", "张三", "李四"));
+  EXPECT_FALSE(chosen.empty());
+  EXPECT_NE(chosen, "2");
+  EXPECT_EQ(emp->text().toStdString(), chosen);
+  EXPECT_EQ(form.MasterEntity()->FieldByName("EmpId").AsString(), chosen);
+
+  driver.Push([](QWidget& w) {
+    auto& d = static_cast<TFrmEditButProp&>(w);
+    d.show();
+    d.BtbnAll->click();
+    d.BtbnCancel->click();
+    return 0;
+  });
+  form.BoundEditButtonClick(*emp);
+  EXPECT_EQ(driver.Shown().size(), 2u);
+  EXPECT_EQ(emp->text().toStdString(), chosen);
+  EXPECT_EQ(form.MasterEntity()->FieldByName("EmpId").AsString(), chosen);
   form.MasterEntity()->Cancel();
 }
 

@@ -722,6 +722,8 @@ TEST_F(QueryFormTest, GridTextButtonEditsTheCellText) {
 
 TEST_F(QueryFormTest, ConditionDialogsWithoutTheirLibrary) {
   TfrmBaseAA form;
+  // The add-on is built next to the module: name a place where it is not.
+  SetClientKitLibraryFile("/nonexistent-staffwatch-dir/libclientkit.so");
   std::string text = "kept";
   int mode = kWhereDialogListMode;
   EXPECT_EQ(form.ShowWhereDialog(nullptr, text, mode), -1);

@@ -65,6 +65,18 @@ __attribute__((visibility("default"))) int DbToCSV(sw::TApplication*, sw::TDBGri
   Trace(std::string("DbToCSV ") + file);
   return Result();
 }
+__attribute__((visibility("default"))) int DbToExcel(sw::TApplication*, sw::TDBGridEh*, const char* file) {
+  Trace(std::string("DbToExcel ") + file);
+  return Result();
+}
+__attribute__((visibility("default"))) int DbToTxt(sw::TApplication*, sw::TDBGridEh*, const char* file) {
+  Trace(std::string("DbToTxt ") + file);
+  return Result();
+}
+__attribute__((visibility("default"))) int DbToHtml(sw::TApplication*, sw::TDBGridEh*, const char* file) {
+  Trace(std::string("DbToHtml ") + file);
+  return Result();
+}
 __attribute__((visibility("default"))) void SetOldApplication() {
   Trace("SetOldApplication");
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "sw/data/SavedConditions.h"
 #include "sw/data/sysMasterDetail.h"
 #include "sw/forms/Export.h"
 #include "sw/forms/UBase.h"
@@ -113,7 +114,7 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   std::string OrgCode;
   std::string DepID;
   std::unique_ptr<TNkRight> Right;
-  std::int32_t SearchMasterID = 7;
+  std::int32_t SearchMasterID = kSearchMasterID;
   std::int32_t SearchListID = 8;
   std::int32_t TableMasterType = 0;
   std::int32_t TableListType = 0;
@@ -178,6 +179,8 @@ class SW_FORMS_EXPORT TfrmBaseA : public TfrmBase {
   // Closing frees the form (descendants add their own closing work).
   virtual void FormClose();
   virtual void SetActionStatus();
+  // Whether the user's rights allow what `flag` names: always without IsRight, never without a rights object.
+  bool HasRight(bool TNkRight::*flag) const;
   // The master's data changed, or another master record became current (field: the changed field or null);
   // empty here, for screens.
   virtual void DSMasterDataChange(TField* field) { (void)field; }

@@ -35,7 +35,9 @@ class TClientDataSet;
 class TDBEditEh;
 class TMenuItem;
 class TNkDBEdit;
+class TPrintDBGridEh;
 class TStatusBar;
+class TTabSheet;
 struct TSysPropDesc;
 
 // Kind tags of the generated condition controls.
@@ -62,6 +64,7 @@ inline constexpr const char* kNotFound = ":没有发现";
 // Shown instead of offering a look-up property whose value property number cannot travel in a look-up
 // number (a missing controlling property is refused with the look-up dialog's own message).
 inline constexpr const char* kLookupPropMissing = "属性[%s]的取值属性%d超出范围，无法选择数据。";
+inline constexpr const char* kNoPrinter = "没有装载打印机，请安装打印机！！！";
 
 // One condition item of the generated panel.
 struct TSearchObject {
@@ -200,8 +203,39 @@ class SW_QUERYFORM_EXPORT TfrmBaseAA : public TfrmBaseA {
   virtual void EditData() {}
   virtual void AfterDataChange() {}
 
+  // ---- Grid commands, record actions, status line and grid printing ----
+  void actConvertToExcelExecute() override;
+  void actConvertToTextExecute() override;
+  void actConvertToHtmlExecute() override;
+  void actConvertToCvsExecute() override;
+  void actConvertToRtfExecute() override;
+  void actColumnExecute() override;
+  void actFiltExecute() override;
+  void actFindExecute() override;
+  void actSaveExecute() override;
+  void actAddExecute() override;
+  void actEditExecute() override;
+  void actDeleteExecute() override;
+  void actRefreshExecute() override;
+  void actCancelExecute() override;
+  // Closes as the data form does, then tells the host once, with the form's Tag.
+  void FormClose() override;
+  // The grid the last grid pop-up menu was opened for; with `fallback`, when there is none, the first grid
+  // of the form that takes the focus and uses that menu. Null when there is neither.
+  TDBGridEh* ActionGrid(bool fallback) const;
+  virtual void ShowStatus();
+  void ShowRowNumber();
+  // Prints (`print` set) or previews the grid of the print component with the form's header and footer.
+  void PrintGrid(TPrintDBGridEh& printer, bool print);
+  // Makes the columns and editors of the user's restricted properties read-only while adding or editing.
+  void ApplyColumnRights();
+  virtual void QueryWflStatus(std::string& keyFields, std::int32_t classId, const std::string& condition);
+  virtual void SetColumnReadOnly(TDBGridEh& grid, const std::string& fieldName, bool readOnly);
+  virtual void JumpToEditPage(TTabSheet* sheet, bool startEdit);
+
  protected:
   void LoadCaptions() override;
+  void ApplyWflWhere(TSysClassEntity* entity) override;
 
  private:
   void CreatePopDbgrid();
@@ -211,6 +245,11 @@ class SW_QUERYFORM_EXPORT TfrmBaseAA : public TfrmBaseA {
   void AdoptEditor(TNkDBEdit& edit, QWidget& editor, TSysPropDesc* prop);
   // Runs the property look-up dialog; the chosen text, empty when none.
   std::string LookupForProp(TSysPropDesc& prop, const std::string& where);
+  // Exports the action grid with gridkit to form caption + grid name + extension.
+  void ExportGrid(void (*exporter)(TDBGridEh&, const std::string&), const char* extension);
+  // The end of every record action: data-change hook, status line, operation log entry.
+  void FinishRecordAction(const std::string& logText);
+  bool closeNotified_ = false;
 };
 
 }  // namespace sw

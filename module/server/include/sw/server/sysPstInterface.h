@@ -134,6 +134,9 @@ SW_SERVER_EXPORT std::int32_t QueryData(std::string_view label, std::string_view
 // is an uncompressed packet.
 SW_SERVER_EXPORT std::int32_t GetWflStatus(std::string_view funCode, std::int32_t classId, Variant& keyFields,
                                            Variant& data, Variant& text);
+// The same with the caller's key fields (sent and written back) and condition.
+SW_SERVER_EXPORT std::int32_t GetWflStatus(std::string_view funCode, std::int32_t classId, Variant& keyFields,
+                                           std::string_view condition, Variant& data, Variant& text);
 // WriteOprLog (333) / WriteSysLog (334): negative = not written.
 SW_SERVER_EXPORT std::int32_t WriteOprLog(std::string_view source, std::string_view message);
 SW_SERVER_EXPORT std::int32_t WriteSysLogCall(std::string_view loginId, std::string_view source,
