@@ -6,6 +6,7 @@
 
 #include "ScreenStandIns.h"
 #include "sw/core/MessageSink.h"
+#include "sw/screens/UQueryLinkInfo.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/QtMessageSink.h"
 
@@ -33,6 +34,8 @@ void ModuleApplicationLoad() {
   gSavedApplication = Application();
   // The module's message boxes become Qt boxes that run through the modal hook.
   gPreviousSink = SetMessageSink(&gQtSink);
+  // The data forms' product and stock commands open the module's link list.
+  RegisterQueryLinkInfo();
   gLoaded = true;
 }
 
@@ -40,6 +43,7 @@ void ModuleApplicationUnload() {
   if (!gLoaded) return;
   SetApplication(gSavedApplication);
   if (&CurrentMessageSink() == &gQtSink) SetMessageSink(gPreviousSink);
+  UnregisterQueryLinkInfo();
   gLoaded = false;
 }
 
