@@ -271,6 +271,7 @@ TEST_P(FormPrintTest, ABillPrintsTheSelectedRowsAndCountsThemOnce) {
   form.Select({"zhangsan", "temp01", "lisi"});
   const auto serverBefore = ServerPrintTimes();
   const auto localBefore = LocalPrintTimes(users);
+  const std::int32_t rowsBefore = users.RecordCount();
   const auto jobs = Jobs();
 
   ui::ScriptedModalDriver driver;
@@ -298,7 +299,8 @@ TEST_P(FormPrintTest, ABillPrintsTheSelectedRowsAndCountsThemOnce) {
   EXPECT_TRUE(form.IsAutoSearch);
   EXPECT_EQ(users.ChangeCount(), 0);
   EXPECT_EQ(users.State(), TDataSetState::dsBrowse);
-  EXPECT_EQ(users.RecordCount(), 5);
+  EXPECT_EQ(users.RecordCount(), rowsBefore);
+  EXPECT_EQ(static_cast<std::size_t>(rowsBefore), serverBefore.size()) << "every user of the server listed";
 }
 
 // Previewing the bill, or printing it and cancelling the print dialog, records nothing.

@@ -64,7 +64,6 @@ inline constexpr const char* kNotFound = ":没有发现";
 // Shown instead of offering a look-up property whose value property number cannot travel in a look-up
 // number (a missing controlling property is refused with the look-up dialog's own message).
 inline constexpr const char* kLookupPropMissing = "属性[%s]的取值属性%d超出范围，无法选择数据。";
-inline constexpr const char* kNoPrinter = "没有装载打印机，请安装打印机！！！";
 
 // One condition item of the generated panel.
 struct TSearchObject {
