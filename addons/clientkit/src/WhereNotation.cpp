@@ -136,8 +136,11 @@ class Explainer {
     const Token* t = Peek();
     if (t == nullptr) throw Error("条件不完整：缺少 [属性]。");
     if (t->kind == Kind::Open) {
+      // Each bracket is a level of recursion: a text of nothing but brackets must not exhaust the stack.
+      if (++depth_ > kMaxDepth) throw Error("条件中的括号超过 " + std::to_string(kMaxDepth) + " 层。");
       ++pos_;
       std::string inner = Condition();
+      --depth_;
       const Token* close = Peek();
       if (close == nullptr || close->kind != Kind::Close) throw Error("条件中的括号不成对：缺少 )。");
       ++pos_;
@@ -152,6 +155,7 @@ class Explainer {
     TSysPropDesc* prop = FindPropIn(desc_, "[" + caption + "]");
     if (prop == nullptr)
       throw Error("条件中的属性 [" + caption + "] 不属于 " + desc_.Rec().ClassCaption + "。");
+    if (Trim(prop->FieldName).empty()) throw Error("条件中的属性 [" + caption + "] 没有字段，不能用于条件。");
     const Token* op = Peek();
     if (op == nullptr || !IsOperator(*op)) throw Error("条件中 [" + caption + "] 之后缺少运算符。");
     ++pos_;
@@ -192,8 +196,11 @@ class Explainer {
   }
 
   const TSysClassDesc& desc_;
+  static constexpr int kMaxDepth = 64;
+
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ class WhereNotationTest : public ::testing::Test {
     Add("打印次数", "PrnTimes", 11);
     Add("创建日期", "CreateDate", 21);
     Add("登录时刻", "LoginTime", 24);
+    Add("合计", "", 11);
     TSysPropDesc& org = Add("所属组织", "OrgCode", 1);
     org.EditKind = ekLookup3;
     org.RefNameField = "OrgName";
@@ -135,11 +136,18 @@ TEST_F(WhereNotationTest, DamagedConditionsNameTheirFault) {
       {"[登录时刻] = '2024-13-01'", "条件中 [登录时刻] 的值不是日期或时间：2024-13-01"},
       {"[其它.用户编码] = 'a'", "条件中的属性 [其它.用户编码] 不属于 用户。"},
       {"有效用户", "条件中 有效用户 的位置应当是 [属性]。"},
+      {"[合计] > 1", "条件中的属性 [合计] 没有字段，不能用于条件。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notation);
     EXPECT_EQ(Fault(c.notation), c.message);
   }
+  // Brackets nest up to 64 levels; a text of a million brackets is refused, not a stack overflow.
+  const std::string clause = "[打印次数] > 1";
+  EXPECT_EQ(Fault(std::string(64, '(') + clause + std::string(64, ')')),
+            "explained as: " + std::string(64, '(') + "PrnTimes > 1" + std::string(64, ')'));
+  EXPECT_EQ(Fault(std::string(65, '(') + clause + std::string(65, ')')), "条件中的括号超过 64 层。");
+  EXPECT_EQ(Fault(std::string(1000000, '(')), "条件中的括号超过 64 层。");
 }
 
 }  // namespace
