@@ -303,6 +303,30 @@ TEST_P(FormPrintTest, ABillPrintsTheSelectedRowsAndCountsThemOnce) {
   EXPECT_EQ(static_cast<std::size_t>(rowsBefore), serverBefore.size()) << "every user of the server listed";
 }
 
+// The printer of a function: its key in section "PrinterNames" of "NkCmp.ini" in the program's folder.
+TEST_P(FormPrintTest, ThePrinterOfAFunctionIsReadFromTheProgramsSettings) {
+  struct Case {
+    const char* file;  // null: no file
+    const char* funCode;
+    const char* printer;
+  };
+  const Case cases[] = {
+      {nullptr, "200201", ""},
+      {"[PrinterNames]\n200201=票据打印机\n200202=swtest\n", "200201", "票据打印机"},
+      {"[PrinterNames]\n200202=swtest\n", "200201", ""},
+      {"[Other]\n200201=swtest\n", "200201", ""},
+      {"[PrinterNames]\n200201=swtest\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(appDir / "NkCmp.ini");
+    if (c.file != nullptr) std::ofstream(appDir / "NkCmp.ini") << c.file;
+    UserScreen form(c.funCode);
+    std::string printer = "stale";
+    form.GetPrinterName(printer);
+    EXPECT_EQ(printer, c.printer) << (c.file ? c.file : "no file") << " / " << c.funCode;
+  }
+}
+
 // Previewing the bill, or printing it and cancelling the print dialog, records nothing.
 TEST_P(FormPrintTest, PreviewAndACancelledPrintChangeNothing) {
   UserScreen form;
@@ -341,6 +365,16 @@ TEST_P(FormPrintTest, SelectedWhereNamesTheKeysOfTheSelectedRows) {
   EXPECT_EQ(form.grid->SelectedRows().size(), 2u);                               // still selected
   form.GetSelectedWhere(nullptr, where);
   EXPECT_EQ(where, "");
+  // The key of the current record, and none without data.
+  Variant values;
+  std::string names;
+  EXPECT_EQ(form.GetKeyValues(form.MasterEntity(), values, names), 1);
+  EXPECT_EQ(names, "UserId");
+  ASSERT_TRUE(values.IsArray());
+  ASSERT_EQ(values.AsArray().items.size(), 1u);
+  EXPECT_EQ(values.AsArray().items[0].ToInt64(), 5);  // temp01, the current record
+  EXPECT_EQ(form.GetKeyValues(nullptr, values, names), -1);
+  EXPECT_EQ(names, "");
 
   // Two text keys, one value with a quote: the condition finds exactly that row on the server.
   TSysClassEntity formats(1023);
