@@ -78,6 +78,11 @@ TEST_P(ListFormServerTest, CutOffSearchShowsCurrentAndTotalCounts) {
   form->ExtraWhere = "UserCode='nobody'";
   form->Action("actRefresh").Execute();
   EXPECT_EQ(form->StatusBar1->PanelText(1), "记录数：0      无符合条件的记录！");
+  form->ExtraWhere.clear();
+  form->Edtsearch->setText("1=2");
+  form->Action("actRefresh").Execute();
+  EXPECT_EQ(form->StatusBar1->PanelText(1), "记录数：0      无符合条件的记录！");
+  for (const auto& box : sink.Boxes()) ADD_FAILURE() << box.text;
 }
 
 TEST_P(ListFormServerTest, RefreshKeepsTheCurrentRecordAndASavedConditionNarrows) {
