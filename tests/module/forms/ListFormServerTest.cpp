@@ -270,6 +270,21 @@ TEST_P(ListFormServerTest, GridLayoutIsLoadedAtShowAndSavedAtCloseForTheUser) {
   ::unsetenv("SW_STUB_TRACE");
 }
 
+TEST_P(ListFormServerTest, WorkflowConditionReadsItsRowsAndAsksForTheirStatus) {
+  // The demo server defines no workflow: the rows of the condition are read and the form leaves the
+  // workflow state.
+  TfrmBaseAAC form;
+  form.IsRight = false;
+  form.SetTableMasterID(2002);
+  form.WflWhere = "UserCode='lisi'";
+  form.IsWFLState = true;
+  form.show();
+  ASSERT_EQ(form.MasterEntity()->RecordCount(), 1);
+  EXPECT_EQ(form.MasterEntity()->FieldByName("UserCode").AsString(), "lisi");
+  EXPECT_FALSE(form.IsWFLState);
+  EXPECT_FALSE(form.cdsStatus->Active());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ListFormServerTest, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace
