@@ -68,4 +68,44 @@ void RefuseTransactionControl(std::string_view sql) {
   throw Error("@事务由服务器管理，客户端不能执行事务控制语句: " + UpperCase(keyword));
 }
 
+std::vector<std::string_view> SplitStatements(std::string_view sql) {
+  std::vector<std::string_view> out;
+  auto keep = [&out](std::string_view part) {
+    const std::string_view t = TrimmedView(part);
+    if (!t.empty()) out.push_back(t);
+  };
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      // A quoted text ends at the next unpaired quote of its kind (a doubled one stands for itself).
+      ++i;
+      while (i < sql.size()) {
+        if (sql[i] == c && i + 1 < sql.size() && sql[i + 1] == c) {
+          i += 2;
+        } else if (sql[i] == c) {
+          ++i;
+          break;
+        } else {
+          ++i;
+        }
+      }
+    } else if (sql.substr(i).starts_with("--")) {
+      const auto end = sql.find('\n', i);
+      i = end == std::string_view::npos ? sql.size() : end + 1;
+    } else if (sql.substr(i).starts_with("/*")) {
+      const auto end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? sql.size() : end + 2;
+    } else if (c == ';') {
+      keep(sql.substr(start, i - start));
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  keep(sql.substr(start));
+  return out;
+}
+
 }  // namespace sw::appserver

@@ -4,6 +4,7 @@
 // an explicit lock held until the transaction ends, would leave its pooled connection inside a transaction
 // that the next user's calls then run in. Such statements are refused.
 #include <string_view>
+#include <vector>
 
 namespace sw::appserver {
 
@@ -15,5 +16,8 @@ std::string_view LeadingKeyword(std::string_view sql);
 std::string_view TransactionKeyword(std::string_view sql);
 // Raises sw::Error with a clear text when the statement is transaction control.
 void RefuseTransactionControl(std::string_view sql);
+// The statements of a script: the parts between ";" outside quoted texts ('...' with '' inside, "...") and
+// comments ("--" to the end of the line, "/* */"), trimmed; blank parts are dropped.
+std::vector<std::string_view> SplitStatements(std::string_view sql);
 
 }  // namespace sw::appserver

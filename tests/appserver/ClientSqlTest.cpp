@@ -2,6 +2,9 @@
 // others, also those that merely mention such a word, pass.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "ClientSql.h"
 #include "sw/core/Error.h"
 
@@ -47,6 +50,27 @@ TEST(ClientSql, TransactionControlIsRefused) {
       EXPECT_THROW(RefuseTransactionControl(c.sql), Error) << c.sql;
     }
   }
+}
+
+TEST(ClientSql, ScriptsSplitAtSemicolonsOutsideTextsAndComments) {
+  const struct {
+    const char* sql;
+    std::vector<std::string_view> statements;
+  } cases[] = {
+      {"", {}},
+      {" ; ;", {}},
+      {"Delete From a", {"Delete From a"}},
+      {"Delete From a;", {"Delete From a"}},
+      {"Delete From a; Delete From b ;", {"Delete From a", "Delete From b"}},
+      {"Update a Set x='1;2'; Delete From b", {"Update a Set x='1;2'", "Delete From b"}},
+      {"Update a Set x='it''s; ok'", {"Update a Set x='it''s; ok'"}},
+      {"Select \"a;b\" From t", {"Select \"a;b\" From t"}},
+      {"Delete From a -- first; still a comment\n; Delete From b",
+       {"Delete From a -- first; still a comment", "Delete From b"}},
+      {"Delete /* ; */ From a", {"Delete /* ; */ From a"}},
+      {"Select 'open; text", {"Select 'open; text"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitStatements(c.sql), c.statements) << c.sql;
 }
 
 }  // namespace

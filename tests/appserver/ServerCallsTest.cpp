@@ -316,6 +316,24 @@ TEST_P(ServerCallsTest, StatementsIdsLogsAndPrintCounts) {
   EXPECT_EQ(status.ToInt32(), 0);
   Icomm()->Call(rcExecSQL, {ByRef(status), login_, "not hex"});
   EXPECT_EQ(status.ToInt32(), 0);
+  // Several statements run in one transaction and tell how many rows each changed; when one fails, none of
+  // them takes effect.
+  const Variant counts =
+      Icomm()->Call(rcExecSQL, {ByRef(status), login_,
+                                EncryptText("Update tUsrUser Set Remark='a;b' Where UserId in (1, 2); "
+                                            "Update tUsrUser Set Remark='c' Where UserId = 999")});
+  EXPECT_EQ(status.ToInt32(), 1);
+  EXPECT_EQ(counts, Variant::Array({Variant(std::int64_t{2}), Variant(std::int64_t{0})}));
+  Icomm()->Call(rcExecSQL,
+                {ByRef(status), login_,
+                 EncryptText("Update tUsrUser Set Remark='x' Where UserId = 1; Delete From nowhere")});
+  EXPECT_EQ(status.ToInt32(), 0);
+  const PacketReader user1 = Search(2002, "UserId=1");
+  ASSERT_EQ(user1.RowCount(), 1u);
+  EXPECT_EQ(user1.Value(0, static_cast<std::size_t>(user1.FieldIndex("Remark"))).ToString(), "a;b");
+  Icomm()->Call(rcExecSQL,
+                {ByRef(status), login_, EncryptText("Update tUsrUser Set Remark='' Where 1=0; COMMIT")});
+  EXPECT_EQ(status.ToInt32(), 0);
 
   // QueryData with the rights statement of the module.
   const std::string rights =

@@ -11,13 +11,15 @@ ClientSqlRules ReaderRules(const CallEnv& env) {
   return rules;
 }
 
-DbResult RunClientStatement(CallEnv& env, DbConnection& db, const Session& session, const std::string& sql) {
+std::vector<DbResult> RunClientStatements(CallEnv& env, DbConnection& db, const Session& session,
+                                          const std::vector<std::string_view>& statements) {
   ClientSqlRules rules = ReaderRules(env);
   auto run = [&] {
     ClientSqlScope scope(db, rules);
-    DbResult r = db.Execute(sql);
+    std::vector<DbResult> results;
+    for (const std::string_view sql : statements) results.push_back(db.Execute(sql));
     scope.Commit();
-    return r;
+    return results;
   };
   try {
     return run();
@@ -28,6 +30,10 @@ DbResult RunClientStatement(CallEnv& env, DbConnection& db, const Session& sessi
   }
   rules.mayWrite = true;
   return run();
+}
+
+DbResult RunClientStatement(CallEnv& env, DbConnection& db, const Session& session, const std::string& sql) {
+  return std::move(RunClientStatements(env, db, session, {sql}).front());
 }
 
 }  // namespace sw::appserver

@@ -41,11 +41,19 @@ void AddSqlCalls(CallTable& table, CallEnv& env) {
                } catch (const Error& e) {
                  throw Error(std::string("@SQL密文错误: ") + e.what());
                }
-               if (sql.empty()) throw Error("@SQL语句为空。");
-               RefuseTransactionControl(sql);
-               s.rows = RunClientStatement(env, *db, se, sql).affected;
+               // Several statements separated by ";" run in one transaction; the result tells how many rows
+               // each of them changed.
+               const std::vector<std::string_view> statements = SplitStatements(sql);
+               if (statements.empty()) throw Error("@SQL语句为空。");
+               for (const std::string_view statement : statements) RefuseTransactionControl(statement);
+               std::vector<Variant> counts;
+               s.rows = 0;
+               for (const DbResult& r : RunClientStatements(env, *db, se, statements)) {
+                 s.rows += r.affected;
+                 counts.emplace_back(static_cast<std::int64_t>(r.affected));
+               }
                args[0] = Variant(std::int32_t{1});
-               return Variant();
+               return Variant::Array(std::move(counts));
              },
              CallFailure::FixedReply, Variant(),
              [](std::vector<Variant>& args, const std::string&) {

@@ -232,10 +232,20 @@ void ServerAccessUnit::Done() {
 // ---- Direct calls ----
 
 std::int32_t ExecSQL(std::string_view sql) {
+  std::vector<std::int64_t> affected;
+  return ExecSQL(sql, affected);
+}
+
+std::int32_t ExecSQL(std::string_view sql, std::vector<std::int64_t>& affected) {
+  affected.clear();
   Variant status(std::int32_t{0});
   auto icomm = GetIcommIntf();
-  icomm->Call(rcExecSQL, {ByRef(status), GetCurLoginID(), UString().EncryptText(sql)});
-  return status.ToInt32();
+  const Variant counts = icomm->Call(rcExecSQL, {ByRef(status), GetCurLoginID(), UString().EncryptText(sql)});
+  const std::int32_t result = status.ToInt32();
+  // A server that does not tell the counts leaves them empty.
+  if (result == 1 && counts.IsArray())
+    for (const Variant& n : counts.AsArray().items) affected.push_back(n.ToInt64());
+  return result;
 }
 
 void GetPropValue(std::string_view propName, std::int32_t classId, std::string_view keyPropName,

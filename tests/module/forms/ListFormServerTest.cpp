@@ -78,6 +78,11 @@ TEST_P(ListFormServerTest, CutOffSearchShowsCurrentAndTotalCounts) {
   form->ExtraWhere = "UserCode='nobody'";
   form->Action("actRefresh").Execute();
   EXPECT_EQ(form->StatusBar1->PanelText(1), "记录数：0      无符合条件的记录！");
+  form->ExtraWhere.clear();
+  form->Edtsearch->setText("1=2");
+  form->Action("actRefresh").Execute();
+  EXPECT_EQ(form->StatusBar1->PanelText(1), "记录数：0      无符合条件的记录！");
+  for (const auto& box : sink.Boxes()) ADD_FAILURE() << box.text;
 }
 
 TEST_P(ListFormServerTest, RefreshKeepsTheCurrentRecordAndASavedConditionNarrows) {
@@ -263,6 +268,21 @@ TEST_P(ListFormServerTest, GridLayoutIsLoadedAtShowAndSavedAtCloseForTheUser) {
                                                "SaveCurrentColumns " + key + " admin"}));
   }
   ::unsetenv("SW_STUB_TRACE");
+}
+
+TEST_P(ListFormServerTest, WorkflowConditionReadsItsRowsAndAsksForTheirStatus) {
+  // The demo server defines no workflow: the rows of the condition are read and the form leaves the
+  // workflow state.
+  TfrmBaseAAC form;
+  form.IsRight = false;
+  form.SetTableMasterID(2002);
+  form.WflWhere = "UserCode='lisi'";
+  form.IsWFLState = true;
+  form.show();
+  ASSERT_EQ(form.MasterEntity()->RecordCount(), 1);
+  EXPECT_EQ(form.MasterEntity()->FieldByName("UserCode").AsString(), "lisi");
+  EXPECT_FALSE(form.IsWFLState);
+  EXPECT_FALSE(form.cdsStatus->Active());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ListFormServerTest, ::testing::Values("sqlite", "postgres"));

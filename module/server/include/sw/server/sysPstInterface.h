@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sw/core/DateTime.h"
 #include "sw/core/Variant.h"
@@ -124,6 +125,9 @@ class SW_SERVER_EXPORT ServerAccessUnit {
 
 // ExecSQL (315): the statement goes out enciphered; returns the status the server wrote back (1 = executed).
 SW_SERVER_EXPORT std::int32_t ExecSQL(std::string_view sql);
+// The same for several statements separated by ";", which the server runs in one transaction; `affected`
+// receives the number of rows each statement changed (empty unless the status is 1).
+SW_SERVER_EXPORT std::int32_t ExecSQL(std::string_view sql, std::vector<std::int64_t>& affected);
 // GetPropValue (319): the value of one property of the record whose key property has `keyValue`; `value`
 // receives it as sent (uncompressed).
 SW_SERVER_EXPORT void GetPropValue(std::string_view propName, std::int32_t classId,
