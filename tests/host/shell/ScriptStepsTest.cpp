@@ -150,7 +150,7 @@ TEST_F(ScriptStepsTest, FailingStepsNameTheirLineAndReason) {
       {"set EdtLog 有一行\naction actLog\nexpect log 没有这一行\n", 4,
        "last operation log: expected \"没有这一行\", got \"有一行\""},
       {"ok\n", 2, "no modal form is being driven"},
-      {"modal\nexpect rows dgrdUsers 5\n", 3, "no modal form was opened for the modal step at line 2"},
+      {"modal\nexpect rows dgrdUsers 6\n", 3, "no modal form was opened for the modal step at line 2"},
       {"modal\naction actEdit\nexpect caption 别的\nok\n", 4, "caption: expected \"别的\", got \"修改备注\""},
       {"modal\naction actEdit\nok BtnOK\n", 4, "the modal form frmFixtureEdit is still open"},
       {"modal\naction actEdit\nok BtnNothing\n", 4, "the modal form has no button named BtnNothing"},
