@@ -50,6 +50,8 @@ TfrmUserLogPos::TfrmUserLogPos(TApplication* owner) : TfrmBaseAAA(owner) {
   NkDBEdit1 = PlaceEditor(*GBEdit, "NkDBEdit1", "LoginPos", 16, 209);
   NkDBEdit2 = PlaceEditor(*GBEdit, "NkDBEdit2", "Remark", 48, 361);
   for (TNkDBEdit* edit : {NkDBEdit1, NkDBEdit2}) edit->Link().SetDataSource(DSMaster);
+  // The hand-placed editors keep the page at their size (the scroll box does not stretch it).
+  GBEdit->resize(480, 88);
 }
 
 TfrmUserLogPos::~TfrmUserLogPos() = default;
