@@ -6,7 +6,9 @@
 
 #include "ScreenStandIns.h"
 #include "sw/core/MessageSink.h"
+#include "sw/screens/ULogQuery.h"
 #include "sw/screens/UQueryLinkInfo.h"
+#include "sw/screens/UUserInfo.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/QtMessageSink.h"
 

@@ -44,10 +44,6 @@ TfrmQryDelUser::TfrmQryDelUser(TApplication* owner)
     : TfrmScreenStandIn(owner, "frmQryDelUser", std::string(ScreenCaption("TfrmQryDelUser"))) {}
 TfrmQryDelEmp::TfrmQryDelEmp(TApplication* owner)
     : TfrmScreenStandIn(owner, "frmQryDelEmp", std::string(ScreenCaption("TfrmQryDelEmp"))) {}
-TfrmUserInfo::TfrmUserInfo(TApplication* owner)
-    : TfrmScreenStandIn(owner, "frmUserInfo", std::string(ScreenCaption("TfrmUserInfo"))) {}
-TfrmLogQuery::TfrmLogQuery(TApplication* owner)
-    : TfrmScreenStandIn(owner, "frmLogQuery", std::string(ScreenCaption("TfrmLogQuery"))) {}
 TfrmQueryMoni::TfrmQueryMoni(TApplication* owner)
     : TfrmScreenStandIn(owner, "frmQueryMoni", std::string(ScreenCaption("TfrmQueryMoni"))) {}
 

@@ -1,7 +1,8 @@
 #pragma once
-// The five screen classes the factories create. Until the screens are built on the data and query forms, each
-// is a TfrmBase descendant with its class name, component name and caption, an empty result grid and a status
-// bar, and the close sequence the host relies on: free on close, and the close callback with the form's Tag.
+// The screen classes the factories create that are not built yet. Until they are built on the list forms,
+// each is a TfrmBase descendant with its class name, component name and caption, an empty result grid and a
+// status bar, and the close sequence the host relies on: free on close, and the close callback with the
+// form's Tag.
 #include <string>
 
 #include "sw/forms/UBase.h"
@@ -34,18 +35,6 @@ class TfrmQryDelEmp : public TfrmScreenStandIn {
   Q_OBJECT
  public:
   explicit TfrmQryDelEmp(TApplication* owner);
-};
-
-class TfrmUserInfo : public TfrmScreenStandIn {
-  Q_OBJECT
- public:
-  explicit TfrmUserInfo(TApplication* owner);
-};
-
-class TfrmLogQuery : public TfrmScreenStandIn {
-  Q_OBJECT
- public:
-  explicit TfrmLogQuery(TApplication* owner);
 };
 
 class TfrmQueryMoni : public TfrmScreenStandIn {

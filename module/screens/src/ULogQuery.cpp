@@ -104,6 +104,8 @@ void TfrmLogQuery::actRefreshExecute() {
   if (cbUser->currentIndex() < 0) cbUser->setCurrentIndex(0);
   const std::string where = cbUser->currentIndex() < 0 ? "1=1" : UserWhere(ui::FromQ(cbUser->currentText()));
   MasterEntity()->SearchWhere(where, "", 0, 1);
+  // The counts of the status line are this search's.
+  ShowStatus();
 }
 
 void TfrmLogQuery::AfterActionStatus() {

@@ -57,8 +57,8 @@ TEST_F(ShellTest, ScriptOpensTwoScreensAndSeesTheFirstCloseNotified) {
       "# two screens\n"
       "open CreatefrmQryDelUser 180614 3\n"
       "expect caption 已删除用户查询\n"
-      "open CreatefrmUserInfo 180601 4\n"
-      "expect caption 用户信息查询\n"
+      "open CreatefrmQryMoni 180601 4\n"
+      "expect caption 监控用户\n"
       "close\n"
       "expect closed 4\n"
       "expect hoststatus \"窗口已关闭: 4\"\n"
@@ -89,10 +89,10 @@ TEST_F(ShellTest, RunStopsAtTheFirstFailedStep) {
       {"open CreatefrmQryDelEmp\nexpect caption 别的\nopen CreatefrmUserInfo\n", "expected \"别的\""},
       {"open CreatefrmNothing\n", "CreatefrmNothing"},
       {"expect caption x\n", "no form is open"},
-      {"open CreatefrmLogQuery\nselect dgrdsearch 0\n", "grid row 0 does not exist"},
-      {"open CreatefrmLogQuery\nexpect status 5 x\n", "no status panel 5"},
-      {"open CreatefrmLogQuery\naction actNothing\n", "no action named actNothing"},
-      {"open CreatefrmLogQuery\nset CmbNothing x\n", "named CmbNothing"},
+      {"open CreatefrmQryMoni\nselect dgrdsearch 0\n", "grid row 0 does not exist"},
+      {"open CreatefrmQryMoni\nexpect status 5 x\n", "no status panel 5"},
+      {"open CreatefrmQryMoni\naction actNothing\n", "no action named actNothing"},
+      {"open CreatefrmQryMoni\nset CmbNothing x\n", "named CmbNothing"},
       {"frobnicate\n", "unknown step"},
       {"answer maybe\n", "yes, no, ok or cancel"},
   };

@@ -56,7 +56,8 @@ TEST_F(FactoriesTest, EachFactoryCreatesItsScreenOwnedByTheHostApplication) {
 TEST_F(FactoriesTest, ClosingTheFirstOfTwoFormsNotifiesOnceWithItsTag) {
   TApplication host;
   QPointer<TfrmBase> first = qobject_cast<TfrmBase*>(CreatefrmQryDelUser(&host, &OnClose));
-  QPointer<TfrmBase> second = qobject_cast<TfrmBase*>(CreatefrmUserInfo(&host, &OnClose));
+  // (forms that stay open without a server)
+  QPointer<TfrmBase> second = qobject_cast<TfrmBase*>(CreatefrmQryDelEmp(&host, &OnClose));
   first->SetTag(7);
   second->SetTag(8);
   first->show();

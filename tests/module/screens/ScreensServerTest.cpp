@@ -20,6 +20,7 @@
 #include "sw/grid/GridKit.h"
 #include "sw/screens/ULogQuery.h"
 #include "sw/screens/UQueryLinkInfo.h"
+#include "sw/screens/UUserLogPos.h"
 #include "sw/ui/Actions.h"
 #include "sw/ui/DBDataSource.h"
 #include "sw/ui/DBGridEh.h"
@@ -125,6 +126,44 @@ TEST_P(ScreensServerTest, TheLimitedUserCannotOpenTheAnalysis) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(alive.isNull());
   EXPECT_EQ(users, 0u);
+}
+
+// One positions screen at a time: a second call while it is open shows the same one, for the new user; it is
+// forgotten when it closes. A new position gets the user's id.
+TEST_P(ScreensServerTest, OnePositionsScreenForgottenAtItsClose) {
+  ui::ScriptedModalDriver driver;
+  std::vector<TfrmUserLogPos*> shown;
+  std::vector<std::vector<std::string>> positions;
+  std::string newUserId;
+  const auto note = [&](QWidget& window) {
+    auto* form = qobject_cast<TfrmUserLogPos*>(&window);
+    if (form == nullptr) return 0;
+    if (!form->isVisible()) form->show();
+    QApplication::processEvents();
+    shown.push_back(form);
+    positions.push_back(apptest::Column(*form->MasterEntity(), "LoginPos"));
+    return 1;
+  };
+  driver.Push([&](QWidget& window) {
+    note(window);
+    EXPECT_EQ(OpenLogPos(), shown.back());
+    ShowLogPos("3");  // while it is open
+    auto* form = shown.back();
+    form->Action("actAdd").Execute();
+    newUserId = form->MasterEntity()->FieldByName("UserID").AsString();
+    form->MasterEntity()->Cancel();
+    form->close();
+    return 0;
+  });
+  driver.Push(note);
+  ShowLogPos("2");
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(positions[0], (std::vector<std::string>{"127.0.0.1", "POS-0101-01"}));
+  EXPECT_EQ(positions[1], (std::vector<std::string>{"POS-0102-01", "POS-0102-02"}));
+  EXPECT_EQ(newUserId, "3");
+  EXPECT_EQ(OpenLogPos(), nullptr);
 }
 
 // A data form over the products; its product and stock commands open the link list.

@@ -5,8 +5,10 @@
 #include <QFrame>
 
 #include "QtTestApp.h"
+#include "sw/core/MessageSink.h"
 #include "sw/screens/ULogQuery.h"
 #include "sw/screens/UQueryLinkInfo.h"
+#include "sw/screens/UUserLogPos.h"
 #include "sw/ui/Actions.h"
 #include "sw/ui/DBGridEh.h"
 
@@ -53,6 +55,19 @@ TEST(QueryLinkInfoForm, LayoutKeyNamesTheFormTheGridAndTheClass) {
   for (std::int32_t classId : {8001, 18062}) {
     form.LinkClass = classId;
     EXPECT_EQ(form.LayoutKey(), "frmQueryLinkInfodgrdSelect" + std::to_string(classId));
+  }
+}
+
+// The id goes into the positions' condition unquoted: anything but a user number opens nothing.
+TEST(ShowLogPos, RefusesARecordThatIsNoSavedUser) {
+  test::QtApp();
+  for (const char* id : {"", "abc", "2 or 1=1", "-1", "2;", "99999999999999999999"}) {
+    RecordingMessageSink sink;
+    ScopedMessageSink scoped(sink);
+    ShowLogPos(id);
+    ASSERT_EQ(sink.Boxes().size(), 1u) << id;
+    EXPECT_EQ(sink.Boxes()[0].text, kNoSavedUser) << id;
+    EXPECT_EQ(OpenLogPos(), nullptr) << id;
   }
 }
 
