@@ -129,7 +129,7 @@ TEST_P(AppServerMasterDetail, DetailFollowsTheMasterWithNamesFromTheUserTable) {
   EXPECT_EQ(positions.FieldByName("UserID$").AsString(), "张三");
   EXPECT_EQ(positions.FieldByName("UserCode").AsString(), "zhangsan");
   // A user without positions: no rows, the class's columns.
-  Open("lisi");
+  Open("wangwu");
   EXPECT_EQ(positions.RecordCount(), 0);
   EXPECT_NE(positions.FindField("LoginPos"), nullptr);
   EXPECT_TRUE(sink.Boxes().empty()) << sink.Boxes()[0].text;
