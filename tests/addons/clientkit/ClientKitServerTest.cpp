@@ -119,7 +119,7 @@ TEST_P(ClientKitServerTest, ComposedConditionIsSavedAndSearchesInANewProcess) {
   EXPECT_THAT(lines, ::testing::UnorderedElementsAre(
                          "saved|有效用户", "saved|在职含an", "taken|1|^A" + notation,
                          "explained|0|IsActive = '是' and (UserCode LIKE '%an%' or OrgCode = '0102')",
-                         "rows|lisi,zhangsan"));
+                         "rows|lisi,shop-0102,zhangsan"));
 }
 
 TEST_P(ClientKitServerTest, SavedConditionsExplainAndACancelledDialogKeepsTheText) {
@@ -127,7 +127,7 @@ TEST_P(ClientKitServerTest, SavedConditionsExplainAndACancelledDialogKeepsTheTex
   std::string text = "有效用户";
   EXPECT_EQ(ExplainWhere(&users, text), 0);
   EXPECT_EQ(text, "IsActive = '是'");
-  EXPECT_EQ(Rows(text), (std::vector<std::string>{"admin", "lisi", "zhangsan"}));
+  EXPECT_EQ(Rows(text), (std::vector<std::string>{"admin", "lisi", "shop-0102", "zhangsan"}));
   text = "\x01[有效] = '否' 并且 [用户编码] 开头是 'temp'";
   EXPECT_EQ(ExplainWhere(&users, text), 0);
   EXPECT_EQ(Rows(text), std::vector<std::string>{"temp01"});
