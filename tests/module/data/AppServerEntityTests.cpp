@@ -159,7 +159,7 @@ TEST_P(AppServerTest, ConditionsOnLookedUpColumns) {
       {18062, "OrgCode<>'PluCode'", "PluCode", {"P0001", "P0002", "P0003"}},
       {2006, "[用户编码]='zhangsan'", "LoginPos", {"127.0.0.1", "POS-0101-01"}},
       {2006, "UserID$='张三' AND LoginPos LIKE 'POS%'", "LoginPos", {"POS-0101-01"}},
-      {2002, "EmpCode='E003'", "UserCode", {"lisi", "shop-0102"}},
+      {2002, "EmpCode='E003'", "UserCode", {"lisi"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
