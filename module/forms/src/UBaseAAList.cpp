@@ -41,6 +41,9 @@ TSearchLine CreateSearchLine(QWidget& box) {
   TSearchLine line;
   auto* layout = new QHBoxLayout(&box);  // owned by the box
   layout->setContentsMargins(8, 4, 8, 4);
+  // The line keeps to the top of the box: the generated condition panel places its rows below it (its first
+  // row is 30 pixels lower) and grows the box, which would otherwise centre the line over those rows.
+  layout->setAlignment(Qt::AlignTop);
   line.Label = new QLabel("查询条件", &box);
   line.Label->setObjectName("lbsearch");
   line.Combo = new QComboBox(&box);

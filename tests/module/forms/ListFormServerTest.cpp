@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -82,6 +84,28 @@ TEST_P(ListFormServerTest, CutOffSearchShowsCurrentAndTotalCounts) {
   form->Edtsearch->setText("1=2");
   form->Action("actRefresh").Execute();
   EXPECT_EQ(form->StatusBar1->PanelText(1), "记录数：0      无符合条件的记录！");
+  for (const auto& box : sink.Boxes()) ADD_FAILURE() << box.text;
+}
+
+// The free condition line stays at the top of its box when the generated panel grows the box: every
+// generated control (and its label) lies below the line, in both list forms.
+TEST_P(ListFormServerTest, SearchLineStaysAboveTheGeneratedPanel) {
+  const auto check = [](TfrmBaseAA& form, QWidget& box, QWidget& edit) {
+    ASSERT_FALSE(form.ConditionItems.empty());
+    EXPECT_GT(box.height(), 37) << "the panel grew the box";
+    const int lineBottom = edit.geometry().bottom();
+    for (const auto& item : form.ConditionItems) {
+      SCOPED_TRACE(item->Caption);
+      EXPECT_GT(item->Control->geometry().top(), lineBottom);
+    }
+    for (QLabel* label : box.findChildren<QLabel*>())
+      if (label->objectName() != "lbsearch")
+        EXPECT_GT(label->geometry().top(), lineBottom) << label->text().toStdString();
+  };
+  auto aac = Show<TfrmBaseAAC>(2002);
+  check(*aac, *aac->GBwhere, *aac->Edtsearch);
+  auto aaa = Show<TfrmBaseAAA>(2002);
+  check(*aaa, *aaa->GBSearch, *aaa->Edtsearch);
   for (const auto& box : sink.Boxes()) ADD_FAILURE() << box.text;
 }
 
