@@ -4,10 +4,12 @@
 // the table is sw::kFactoryExports).
 #include "sw/entry/Factories.h"
 
-#include "ScreenStandIns.h"
 #include "sw/core/MessageSink.h"
 #include "sw/screens/ULogQuery.h"
+#include "sw/screens/UQryDelEmp.h"
+#include "sw/screens/UQryDelUser.h"
 #include "sw/screens/UQueryLinkInfo.h"
+#include "sw/screens/UQueryMoni.h"
 #include "sw/screens/UUserInfo.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/QtMessageSink.h"

@@ -27,7 +27,8 @@ class DemoServer {
   ~DemoServer() { Stop(); }
 
   // Starts the server; false when it is not built.
-  bool Start(const std::string& name) {
+  // `log` is the server's call log file ("none": no log).
+  bool Start(const std::string& name, const std::string& log = "none") {
     const std::string server = std::string(SW_BIN_DIR) + "/staffwatch-server";
     if (!std::filesystem::exists(server)) return false;
     dir_ = std::filesystem::temp_directory_path() / (name + "-" + IntToStr(getpid()));
@@ -38,7 +39,7 @@ class DemoServer {
     pid_ = fork();
     if (pid_ == 0) {
       execl(server.c_str(), server.c_str(), "--db", db.c_str(), "--listen", listen.c_str(), "--demo", "--log",
-            "none", static_cast<char*>(nullptr));
+            log.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     return true;
