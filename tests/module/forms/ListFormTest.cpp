@@ -486,5 +486,28 @@ TEST_F(ListFormTest, DialogConditionBecomesTheTemporaryItemAndARefusedExplanatio
   SetClientKitLibraryFile("");
 }
 
+// Without the condition library a condition that needs explaining cannot be searched with: the refresh names
+// the file it tried and ends without searching; an SQL condition is still searched.
+TEST_F(ListFormTest, MissingConditionLibraryStopsTheRefreshOfAnUnexplainedCondition) {
+  SetClientKitLibraryFile("/nonexistent/libclientkit.so");
+  for (const bool sql : {false, true}) {
+    RefreshProbe form;
+    form.SavedConditions.reset();
+    form.Edtsearch->setText(sql ? "UserCode='a'" : "用户编码 等于 a");
+    form.WhereIsSQL = sql;
+    form.actRefreshExecute();
+    EXPECT_EQ(form.statusShown, sql ? 1 : 0) << sql;
+    if (sql) {
+      for (const auto& box : sink.Boxes()) ADD_FAILURE() << box.text;
+    } else {
+      ASSERT_EQ(sink.Boxes().size(), 1u);
+      EXPECT_NE(sink.Boxes()[0].text.find("libclientkit.so 打开失败。"), std::string::npos)
+          << sink.Boxes()[0].text;
+    }
+    sink.Clear();
+  }
+  SetClientKitLibraryFile("");
+}
+
 }  // namespace
 }  // namespace sw
