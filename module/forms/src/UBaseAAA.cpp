@@ -348,10 +348,22 @@ void TfrmBaseAAA::SaveData() {
 
 void TfrmBaseAAA::actPreviewExecute() {
   TfrmBaseAA::actPreviewExecute();
+  PrintDefault(true);
 }
 
 void TfrmBaseAAA::actPrintExecute() {
   TfrmBaseAA::actPrintExecute();
+  PrintDefault(false);
+}
+
+void TfrmBaseAAA::PrintMenuClick(QObject* sender) {
+  TfrmBaseAA::PrintMenuClick(sender);
+  PrintGrid(*PrintDBGridEh1, true);
+}
+
+void TfrmBaseAAA::PreviewMenuClick(QObject* sender) {
+  TfrmBaseAA::PreviewMenuClick(sender);
+  PrintGrid(*PrintDBGridEh1, false);
 }
 
 void TfrmBaseAAA::dgrdsearchDblClick() {

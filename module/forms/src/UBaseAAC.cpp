@@ -183,10 +183,22 @@ void TfrmBaseAAC::MenuItem2Click() {
 
 void TfrmBaseAAC::actPreviewExecute() {
   TfrmBaseAA::actPreviewExecute();
+  PrintDefault(true);
 }
 
 void TfrmBaseAAC::actPrintExecute() {
   TfrmBaseAA::actPrintExecute();
+  PrintDefault(false);
+}
+
+void TfrmBaseAAC::PrintMenuClick(QObject* sender) {
+  TfrmBaseAA::PrintMenuClick(sender);
+  PrintGrid(*PDBGMain, true);
+}
+
+void TfrmBaseAAC::PreviewMenuClick(QObject* sender) {
+  TfrmBaseAA::PreviewMenuClick(sender);
+  PrintGrid(*PDBGMain, false);
 }
 
 void TfrmBaseAAC::FormClose() {

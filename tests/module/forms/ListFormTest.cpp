@@ -362,6 +362,33 @@ TEST_F(ListFormTest, GridPrintNeedsAPrinterAndCarriesCaptionUserAndTime) {
   form.DSMaster->SetDataSet(nullptr);
 }
 
+// Print and preview of a function without print formats print or preview the result grid of either list form.
+template <class Form>
+void PrintAndPreviewReachTheGridPrinter(RecordingMessageSink& sink) {
+  Form form;
+  form.BuildPrintMenus();  // no server: only the grid's own "打印"/"预览"
+  sink.Clear();            // what the data layer said about the formats it could not read
+  TPrintDBGridEh::SetPrinterCheck([] { return true; });
+  {
+    ui::ScriptedModalDriver driver;
+    form.actPreviewExecute();
+    ASSERT_EQ(driver.Shown().size(), 1u);
+    EXPECT_EQ(driver.Shown()[0].objectName, "PreviewDialog");
+  }
+  EXPECT_TRUE(sink.Boxes().empty()) << sink.Boxes().front().text;
+  TPrintDBGridEh::SetPrinterCheck([] { return false; });
+  form.actPrintExecute();
+  ASSERT_EQ(sink.Boxes().size(), 1u);
+  EXPECT_EQ(sink.Boxes()[0].text, "没有装载打印机，请安装打印机！！！");
+  sink.Clear();
+  TPrintDBGridEh::SetPrinterCheck({});
+}
+
+TEST_F(ListFormTest, PrintAndPreviewWithoutFormatsPrintTheGrid) {
+  PrintAndPreviewReachTheGridPrinter<TfrmBaseAAC>(sink);
+  PrintAndPreviewReachTheGridPrinter<TfrmBaseAAA>(sink);
+}
+
 // A list form that records its hooks and can make a record operation fail.
 class HookedForm : public TfrmBaseAAC {
  public:

@@ -58,6 +58,9 @@ class SW_QUERYFORM_EXPORT TfrmBaseAAC : public TfrmBaseAA {
   void CmbsearchChange();
   void actPreviewExecute() override;
   void actPrintExecute() override;
+  // The first items of the print and preview menus print or preview the result grid.
+  void PrintMenuClick(QObject* sender) override;
+  void PreviewMenuClick(QObject* sender) override;
   void MenuItem2Click();
   void PopDbgridPopup();
 
