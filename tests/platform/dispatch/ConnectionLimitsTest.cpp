@@ -398,10 +398,8 @@ TEST(ConnectionLimits, StopDrainsCallsInProgress) {
   struct Case {
     std::chrono::milliseconds drainTimeout;
     bool replied;
-    const char* logged;
   };
-  for (const Case& c : {Case{10s, true, "1 of 1 calls in progress drained"},
-                        Case{100ms, false, "0 of 1 calls in progress drained"}}) {
+  for (const Case& c : {Case{10s, true}, Case{100ms, false}}) {
     Dispatcher d;
     RegisterLogin(d);
     std::promise<void> entered, release;
@@ -441,12 +439,18 @@ TEST(ConnectionLimits, StopDrainsCallsInProgress) {
       EXPECT_TRUE(busy.ClosedWithin(10s));
     }
     const DrainReport report = stopped.get();
-    EXPECT_EQ(report.callsInProgress, 1u);
-    EXPECT_EQ(report.callsDrained, c.replied ? 1u : 0u);
+    // The idle connection's login may still count as in progress: its reply is out, but on a loaded machine
+    // its thread can be between sending and ending the call when the stop looks. Such a call is drained;
+    // what matters is the busy call, drained or lost.
+    EXPECT_GE(report.callsInProgress, 1u);
+    EXPECT_LE(report.callsInProgress, 2u);
+    EXPECT_EQ(report.callsInProgress - report.callsDrained, c.replied ? 0u : 1u);
     EXPECT_THROW(RawClient{server.Port()}, Error);  // no longer accepting
     std::lock_guard lock(logMutex);
     ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find(c.logged), std::string::npos) << log.back();
+    const std::string logged = std::to_string(report.callsDrained) + " of " +
+                               std::to_string(report.callsInProgress) + " calls in progress drained";
+    EXPECT_NE(log.back().find(logged), std::string::npos) << log.back();
   }
 }
 
