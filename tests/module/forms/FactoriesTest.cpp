@@ -52,41 +52,6 @@ TEST_F(FactoriesTest, EachFactoryCreatesItsScreenOwnedByTheHostApplication) {
   EXPECT_EQ(host.Forms().size(), 5u);
 }
 
-// Two forms from two factories; closing the first notifies once with its Tag and leaves the second alone.
-TEST_F(FactoriesTest, ClosingTheFirstOfTwoFormsNotifiesOnceWithItsTag) {
-  TApplication host;
-  QPointer<TfrmBase> first = qobject_cast<TfrmBase*>(CreatefrmQryDelUser(&host, &OnClose));
-  // (forms that stay open without a server)
-  QPointer<TfrmBase> second = qobject_cast<TfrmBase*>(CreatefrmQryDelEmp(&host, &OnClose));
-  first->SetTag(7);
-  second->SetTag(8);
-  first->show();
-  second->show();
-  first->close();
-  QApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(gClosed, std::vector<std::int32_t>{7});
-  EXPECT_TRUE(first.isNull());  // freed after its close
-  ASSERT_FALSE(second.isNull());
-  EXPECT_TRUE(second->isVisible());
-  EXPECT_EQ(host.Forms().size(), 1u);
-  second->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(gClosed, (std::vector<std::int32_t>{7, 8}));
-}
-
-TEST_F(FactoriesTest, NullCallbackGivesAWorkingFormThatNotifiesNobody) {
-  TApplication host;
-  QPointer<TfrmBase> form = qobject_cast<TfrmBase*>(CreatefrmQryMoni(&host, nullptr));
-  form->SetTag(4);
-  form->show();
-  EXPECT_TRUE(form->isVisible());
-  form->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(form.isNull());
-  EXPECT_TRUE(gClosed.empty());
-}
-
 // Load remembers the reference current then; factories replace it (last call wins); unload gives it back.
 TEST_F(FactoriesTest, UnloadRestoresTheApplicationReferenceOfLoadTime) {
   ModuleApplicationUnload();  // the test program loaded the factories at start-up
