@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "DemoServer.h"
 #include "HostWindow.h"
 #include "ModuleLibrary.h"
 #include "QtTestApp.h"
@@ -19,24 +20,36 @@
 namespace sw::host {
 namespace {
 
-// The real module, loaded with dlopen() as the host loads it.
+// The real module, loaded with dlopen() as the host loads it, logged in as admin on the demo server: the
+// screens stay open only for a user who may use their functions.
 class ShellTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     test::QtApp();
+    server = new test::DemoServer;
+    if (!server->Start("sw-shell")) return;
     module = new ModuleLibrary(std::string(SW_LIB_DIR) + "/libstaffwatch.so");
   }
   static void TearDownTestSuite() {
     delete module;
     module = nullptr;
+    delete server;
+    server = nullptr;
   }
   void SetUp() override {
+    if (module == nullptr) GTEST_SKIP() << "staffwatch-server is not built";
     ClearSession();
+    server->PublishAddress();
+    SetStringByName("UserCode", "admin");
+    SetStringByName("Password", "admin");
+    test::DemoServer::LoginWhenUp();
     window = std::make_unique<HostWindow>(app, module);
     window->PublishMainHandle();
   }
   void TearDown() override {
     window.reset();
+    for (QWidget* f : app.Forms()) delete f;
+    SetIcomm(nullptr);
     ClearSession();
   }
   int Run(const std::string& script, const std::string& shots = {}) {
@@ -45,19 +58,21 @@ class ShellTest : public ::testing::Test {
     return runner.Run(in);
   }
 
+  static test::DemoServer* server;
   static ModuleLibrary* module;
   TApplication app;
   std::unique_ptr<HostWindow> window;
   std::ostringstream out;
 };
+test::DemoServer* ShellTest::server = nullptr;
 ModuleLibrary* ShellTest::module = nullptr;
 
 TEST_F(ShellTest, ScriptOpensTwoScreensAndSeesTheFirstCloseNotified) {
   const std::string script =
       "# two screens\n"
-      "open CreatefrmQryDelUser 180614 3\n"
+      "open CreatefrmQryDelUser 200204 3\n"
       "expect caption 已删除用户查询\n"
-      "open CreatefrmQryMoni 180601 4\n"
+      "open CreatefrmQryMoni 200203 4\n"
       "expect caption 监控用户\n"
       "close\n"
       "expect closed 4\n"
@@ -65,19 +80,19 @@ TEST_F(ShellTest, ScriptOpensTwoScreensAndSeesTheFirstCloseNotified) {
       "expect caption 已删除用户查询\n";
   EXPECT_EQ(Run(script), 0) << out.str();
   EXPECT_EQ(window->ClosedTags(), std::vector<std::int32_t>{4});
-  EXPECT_NE(out.str().find("step 2: open CreatefrmQryDelUser 180614 3 ... ok"), std::string::npos)
+  EXPECT_NE(out.str().find("step 2: open CreatefrmQryDelUser 200204 3 ... ok"), std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("all steps passed"), std::string::npos);
 }
 
 // A form the host opened sends "FunCode|Tag" to the host window through the session library.
 TEST_F(ShellTest, ActivationMessageReachesTheHostStatusBar) {
-  QMainWindow* form = window->OpenFactory("CreatefrmQryMoni", "180614", 3);
+  QMainWindow* form = window->OpenFactory("CreatefrmQryMoni", "200203", 3);
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(form, &activate);
   ASSERT_FALSE(window->CopyDataTexts().empty());
-  EXPECT_EQ(window->CopyDataTexts().back(), "180614|3");
-  EXPECT_EQ(window->StatusText(), "180614|3");
+  EXPECT_EQ(window->CopyDataTexts().back(), "200203|3");
+  EXPECT_EQ(window->StatusText(), "200203|3");
 }
 
 TEST_F(ShellTest, RunStopsAtTheFirstFailedStep) {
@@ -86,13 +101,13 @@ TEST_F(ShellTest, RunStopsAtTheFirstFailedStep) {
     const char* failure;
   };
   const Case cases[] = {
-      {"open CreatefrmQryDelEmp\nexpect caption 别的\nopen CreatefrmUserInfo\n", "expected \"别的\""},
+      {"open CreatefrmQryDelEmp 200205\nexpect caption 别的\nopen CreatefrmUserInfo\n", "expected \"别的\""},
       {"open CreatefrmNothing\n", "CreatefrmNothing"},
       {"expect caption x\n", "no form is open"},
-      {"open CreatefrmQryMoni\nselect dgrdsearch 0\n", "grid row 0 does not exist"},
-      {"open CreatefrmQryMoni\nexpect status 5 x\n", "no status panel 5"},
-      {"open CreatefrmQryMoni\naction actNothing\n", "no action named actNothing"},
-      {"open CreatefrmQryMoni\nset CmbNothing x\n", "named CmbNothing"},
+      {"open CreatefrmQryMoni 200203\nselect dgrdsearch 99\n", "grid row 99 does not exist"},
+      {"open CreatefrmQryMoni 200203\nexpect status 5 x\n", "no status panel 5"},
+      {"open CreatefrmQryMoni 200203\naction actNothing\n", "no action named actNothing"},
+      {"open CreatefrmQryMoni 200203\nset CmbNothing x\n", "named CmbNothing"},
       {"frobnicate\n", "unknown step"},
       {"answer maybe\n", "yes, no, ok or cancel"},
   };
@@ -124,10 +139,12 @@ TEST_F(ShellTest, ScreenshotsAreWrittenAndShowTheForm) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string shots = dir.path().toStdString() + "/shots";
-  EXPECT_EQ(Run("open CreatefrmQryDelUser\nshot deluser\n", shots), 0) << out.str();
+  EXPECT_EQ(Run("open CreatefrmQryDelUser 200204\nshot deluser\n", shots), 0) << out.str();
   QImage img(QString::fromStdString(shots + "/deluser.png"));
   ASSERT_FALSE(img.isNull());
-  EXPECT_EQ(img.size(), QSize(640, 420));
+  QMainWindow* form = window->CurrentForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(img.size(), form->size());  // the form itself, at its size
 }
 
 TEST(ShellStepTest, StepsSplitIntoWordsWithQuotedTexts) {
