@@ -75,6 +75,16 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
 
   // Runs a statement on the server's database as the server itself (what client SQL may not do).
   void ServerExecute(const std::string& sql) { server_->Pool().Acquire()->Execute(sql); }
+  // Runs a script of several statements (a trigger with its function, say) as the server itself.
+  void ServerScript(const std::string& sql) { server_->Pool().Acquire()->ExecuteScript(sql); }
+  // The first column of a query run as the server itself, as texts (what the database holds now).
+  std::vector<std::string> ServerColumn(const std::string& sql) {
+    std::vector<std::string> out;
+    for (const auto& row : server_->Pool().Acquire()->Execute(sql).rows) out.push_back(row.at(0).ToString());
+    return out;
+  }
+  // The backend under test: "sqlite" or "postgres".
+  bool OnPostgres() const { return GetParam() == "postgres"; }
 
   // The rows of one search reply at most (0: no limit); a derived fixture sets it in its constructor.
   std::size_t maxRows = 0;

@@ -1,6 +1,7 @@
 // The screens against a real application server with the demo data: the operation analysis reads its users
 // once and searches the statistics of the chosen one; the link list opened by the data forms' product and
-// stock commands keeps a column layout of its own per class.
+// stock commands keeps a column layout of its own per class; the purge screens remove a user with its login
+// positions and keep every row they could not remove (the host scripts show the purges that succeed).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include "sw/forms/UBaseA.h"
 #include "sw/grid/GridKit.h"
 #include "sw/screens/ULogQuery.h"
+#include "sw/screens/UQryDelEmp.h"
+#include "sw/screens/UQryDelUser.h"
 #include "sw/screens/UQueryLinkInfo.h"
 #include "sw/screens/UUserLogPos.h"
 #include "sw/ui/Actions.h"
@@ -262,6 +265,109 @@ TEST_P(ScreensServerTest, ProductAndStockListsKeepTheirOwnLayoutPerClass) {
   const fs::path layouts = fs::path(config.path().toStdString()) / "staffwatch" / "grid-layouts";
   EXPECT_TRUE(fs::exists(layouts / "frmQueryLinkInfodgrdSelect8001@admin.json"));
   EXPECT_TRUE(fs::exists(layouts / "frmQueryLinkInfodgrdSelect18062@admin.json"));
+}
+
+// A purge screen of the deleted users (function 200204) or employees (200205), shown and refreshed as admin
+// with the duty that puts every organisation in scope.
+template <class Screen>
+QPointer<Screen> OpenPurgeScreen(const char* funCode) {
+  SetStringByName("DutyCode", "9999");
+  auto* form = new Screen;  // freed by its close
+  form->SetFunCode(funCode);
+  form->show();
+  QApplication::processEvents();
+  form->actRefreshExecute();
+  return form;
+}
+
+// Purges the row whose `keyField` is `key`, answering Yes; the text of the last box shown.
+template <class Screen>
+std::string Purge(Screen& form, RecordingMessageSink& sink, const char* keyField, const char* key,
+                  void (Screen::*purge)()) {
+  if (!form.MasterEntity()->Locate(keyField, Variant(std::string(key)))) return "<row not listed>";
+  sink.Clear();
+  sink.AnswerYes();
+  (form.*purge)();
+  return sink.Boxes().empty() ? "<no box>" : sink.Boxes().back().text;
+}
+
+TEST_P(ScreensServerTest, APurgedUserTakesItsLoginPositionsAlong) {
+  ServerExecute(
+      "INSERT INTO tUsrLoginPos (UserID, LoginPos, Remark, IsConfirm) VALUES (5, 'POS-0101-09', '临时', "
+      "'1'), (4, 'POS-0101-08', '理货', '1')");
+  QPointer<TfrmQryDelUser> form = OpenPurgeScreen<TfrmQryDelUser>("200204");
+  ASSERT_EQ(apptest::Column(*form->MasterEntity(), "UserCode"),
+            (std::vector<std::string>{"temp01", "wangwu"}));
+  EXPECT_EQ(Purge(*form, sink, "UserCode", "temp01", &TfrmQryDelUser::actDelUserExecute), "删除成功！");
+  EXPECT_EQ(apptest::Column(*form->MasterEntity(), "UserCode"), std::vector<std::string>{"wangwu"});
+  EXPECT_EQ(ServerColumn("SELECT UserCode FROM tUsrUser WHERE UserId = 5"), std::vector<std::string>{});
+  // Only the purged user's positions went.
+  EXPECT_EQ(ServerColumn("SELECT LoginPos FROM tUsrLoginPos WHERE UserID IN (4, 5) ORDER BY LoginPos"),
+            std::vector<std::string>{"POS-0101-08"});
+  EXPECT_EQ(ServerColumn("SELECT COUNT(*) FROM tUsrLoginPos"), std::vector<std::string>{"7"});
+  EXPECT_EQ(ServerColumn("SELECT Message FROM tSysOprLog WHERE Message LIKE '彻底删除%'"),
+            std::vector<std::string>{"彻底删除用户(temp01-临时用户)"});
+  form->close();
+}
+
+// What another session did between the refresh and the purge, and what the purge then says. Each time the
+// row stays listed, the database keeps it and no purge is logged.
+TEST_P(ScreensServerTest, APurgeThatCannotRemoveTheRowKeepsIt) {
+  // On PostgreSQL the trigger's function is run by the client statements' role, which needs no right for it.
+  const std::string keepUsers = OnPostgres() ? "CREATE FUNCTION sw_keep_users() RETURNS trigger AS $$ BEGIN "
+                                               "RAISE EXCEPTION 'users are kept'; END "
+                                               "$$ LANGUAGE plpgsql; CREATE TRIGGER sw_keep_users BEFORE "
+                                               "DELETE ON tUsrUser FOR EACH ROW EXECUTE "
+                                               "FUNCTION sw_keep_users();"
+                                             : "CREATE TRIGGER sw_keep_users BEFORE DELETE ON tUsrUser BEGIN "
+                                               "SELECT RAISE(ABORT, 'users are kept'); "
+                                               "END;";
+  const std::string dropTrigger = OnPostgres() ? "DROP TRIGGER sw_keep_users ON tUsrUser; DROP FUNCTION "
+                                                 "sw_keep_users();"
+                                               : "DROP TRIGGER sw_keep_users;";
+  const struct {
+    const char* what;
+    bool employee;       // the employees' screen (E004 with its user wangwu), else the users' (temp01)
+    std::string change;  // run on the server after the refresh
+    std::string undo;    // run after the case
+    const char* box;
+  } cases[] = {
+      {"user taken back", false, "UPDATE tUsrUser SET IsActive = '1' WHERE UserId = 5",
+       "UPDATE tUsrUser SET IsActive = '0' WHERE UserId = 5", "删除失败！"},
+      {"employee taken back", true, "UPDATE tUsrEmployee SET IsActive = '1' WHERE EmpId = 4",
+       "UPDATE tUsrEmployee SET IsActive = '0' WHERE EmpId = 4", "删除失败！"},
+      {"employee's user cannot be removed", true, keepUsers, dropTrigger, "删除员工对应的用户信息失败！"},
+      {"user purged by another", false, "DELETE FROM tUsrUser WHERE UserId = 5", "", "删除失败！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto users = ServerColumn("SELECT UserCode FROM tUsrUser ORDER BY UserId");
+    std::string box;
+    std::vector<std::string> listed;
+    if (c.employee) {
+      QPointer<TfrmQryDelEmp> form = OpenPurgeScreen<TfrmQryDelEmp>("200205");
+      ServerScript(c.change);
+      box = Purge(*form, sink, "EmpCode", "E004", &TfrmQryDelEmp::actDelEmpExecute);
+      listed = apptest::Column(*form->MasterEntity(), "EmpCode");
+      form->close();
+      // Neither the employee nor any user went.
+      EXPECT_EQ(ServerColumn("SELECT EmpCode FROM tUsrEmployee WHERE EmpId = 4"),
+                std::vector<std::string>{"E004"});
+      EXPECT_EQ(ServerColumn("SELECT UserCode FROM tUsrUser ORDER BY UserId"), users);
+      EXPECT_EQ(listed, std::vector<std::string>{"E004"});
+    } else {
+      QPointer<TfrmQryDelUser> form = OpenPurgeScreen<TfrmQryDelUser>("200204");
+      ServerScript(c.change);
+      box = Purge(*form, sink, "UserCode", "temp01", &TfrmQryDelUser::actDelUserExecute);
+      listed = apptest::Column(*form->MasterEntity(), "UserCode");
+      form->close();
+      EXPECT_EQ(listed, (std::vector<std::string>{"temp01", "wangwu"}));
+    }
+    EXPECT_EQ(box, c.box);
+    EXPECT_EQ(ServerColumn("SELECT COUNT(*) FROM tSysOprLog WHERE Message LIKE '彻底删除%'"),
+              std::vector<std::string>{"0"});
+    if (!c.undo.empty()) ServerScript(c.undo);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScreensServerTest, ::testing::Values("sqlite", "postgres"));
