@@ -17,19 +17,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "TestSupport.h"
-#include "sw/appserver/AppServer.h"
-#include "sw/appserver/Db.h"
-#include "sw/client/Login.h"
+#include "AppServerFixture.h"
 #include "sw/core/Text.h"
-#include "sw/dispatch/Dispatcher.h"
-#include "sw/dispatch/ServerObjects.h"
-#include "sw/dispatch/TcpServer.h"
 #include "sw/forms/UBaseA.h"
 #include "sw/grid/ReportManager.h"
-#include "sw/hostvars/HostVars.h"
-#include "sw/server/sysPstInterface.h"
-#include "sw/srvlink/SrvLink.h"
 
 namespace {
 
@@ -66,10 +57,7 @@ class UserScreen : public TfrmBaseA {
 };
 
 struct Fixture {
-  Dispatcher dispatcher;
-  std::unique_ptr<appserver::AppServer> server;
-  std::unique_ptr<TcpServer> tcp;
-  ServerAccessUnit unit;
+  std::unique_ptr<apptest::InProcessServer> server;
   std::unique_ptr<UserScreen> form;
   std::string dir =
       (std::filesystem::temp_directory_path() / ("sw_bench_formprint_" + std::to_string(::getpid())))
@@ -79,33 +67,14 @@ struct Fixture {
     App();
     const auto url = appserver::test::FreshDatabaseUrl("sqlite");
     if (!url) throw std::runtime_error("no SQLite database");
-    appserver::AppServerOptions options;
-    options.database = *url;
-    options.demo = true;
-    options.logFile = "";
-    options.passwordIterations = appserver::kMinPasswordIterations;
-    server = std::make_unique<appserver::AppServer>(options);
-    server->Initialize();
-    server->Register(dispatcher);
-    {
-      auto db = server->Pool().Acquire();
-      for (int i = 100; i < 100 + kRows - 5; ++i)  // the demo has five users
-        db->Execute(
-            "INSERT INTO tUsrUser (UserId, UserCode, UserName, OrgCode, UserType, IsLimited, IsActive) "
-            "VALUES (" +
-            IntToStr(i) + ", 'u" + IntToStr(i) + "', '用户" + IntToStr(i) + "号', '01', '0', '0', '1')");
-    }
-    tcp = std::make_unique<TcpServer>(dispatcher);
-    tcp->Start();
-    ClearSession();
-    SetStringByName("AppServerIp", "127.0.0.1");
-    SetStringByName("AppServerPort", std::to_string(tcp->Port()));
-    unit.Init();
-    const client::LoginReply login = client::Login(*GetIcommIntf(), "admin", "admin", "");
-    SetStringByName("LoginId", login.loginId);
-    SetStringByName("UserId", login.userId);
-    SetStringByName("UserCode", login.userCode);
-    SetStringByName("OrgCode", login.orgCode);
+    server = std::make_unique<apptest::InProcessServer>(*url);
+    // The demo's users and added ones make kRows.
+    const auto demoUsers = server->Execute("SELECT COUNT(*) FROM tUsrUser").rows.at(0).at(0).ToInt64();
+    for (int i = 100; i < 100 + kRows - demoUsers; ++i)
+      server->Execute(
+          "INSERT INTO tUsrUser (UserId, UserCode, UserName, OrgCode, UserType, IsLimited, IsActive) "
+          "VALUES (" +
+          IntToStr(i) + ", 'u" + IntToStr(i) + "', '用户" + IntToStr(i) + "号', '01', '0', '0', '1')");
     SetPrintDeskLibraryFile(SW_PRINTDESK_LIBRARY);
     form = std::make_unique<UserScreen>();
     form->BuildPrintMenus();
@@ -115,11 +84,7 @@ struct Fixture {
   }
   ~Fixture() {
     form.reset();
-    unit.Done();
-    FreeConnection("127.0.0.1", tcp->Port(), kIcommClassId);
-    FreeConnection("127.0.0.1", tcp->Port(), kIGeneralClassId);
-    ClearSession();
-    tcp->Stop();
+    server.reset();
     std::filesystem::remove_all(dir);
   }
 

@@ -16,17 +16,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "TestSupport.h"
-#include "sw/appserver/AppServer.h"
-#include "sw/appserver/Db.h"
-#include "sw/client/Login.h"
-#include "sw/dispatch/Dispatcher.h"
-#include "sw/dispatch/ServerObjects.h"
-#include "sw/dispatch/TcpServer.h"
+#include "AppServerFixture.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/screens/UQryDelUser.h"
-#include "sw/server/sysPstInterface.h"
-#include "sw/srvlink/SrvLink.h"
 #include "sw/ui/DBGridEh.h"
 #include "sw/ui/StatusBar.h"
 
@@ -54,44 +46,23 @@ double Seconds(Clock::duration d) {
 }
 
 struct Fixture {
-  Dispatcher dispatcher;
-  std::unique_ptr<appserver::AppServer> server;
-  std::unique_ptr<TcpServer> tcp;
-  ServerAccessUnit unit;
+  std::unique_ptr<apptest::InProcessServer> server;
   std::unique_ptr<TfrmQryDelUser> form;
 
   Fixture() {
     App();
     const auto url = appserver::test::FreshDatabaseUrl("sqlite");
     if (!url) throw std::runtime_error("no SQLite database");
-    appserver::AppServerOptions options;
-    options.database = *url;
-    options.demo = true;
-    options.logFile = "";
-    options.passwordIterations = appserver::kMinPasswordIterations;
-    server = std::make_unique<appserver::AppServer>(options);
-    server->Initialize();
-    server->Register(dispatcher);
-    server->Pool().Acquire()->Execute(
+    server = std::make_unique<apptest::InProcessServer>(*url);
+    server->Execute(
         "INSERT INTO tUsrUser (UserId, UserCode, UserName, OrgCode, UserType, IsLimited, IsActive, "
         "CreateDate, "
         "Remark) WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < " +
         std::to_string(1000 + kAdded - 1) +
         ") SELECT i, 'd' || i, '离职用户' || i, '0101', '0', '0', '0', '2020-01-01 09:00:00', '已删除' FROM "
         "n");
-    tcp = std::make_unique<TcpServer>(dispatcher);
-    tcp->Start();
-    ClearSession();
-    SetStringByName("AppServerIp", "127.0.0.1");
-    SetStringByName("AppServerPort", std::to_string(tcp->Port()));
     // The duty that puts every organisation in scope, as the CLI's search has no scope.
     SetStringByName("DutyCode", "9999");
-    unit.Init();
-    const client::LoginReply login = client::Login(*GetIcommIntf(), "admin", "admin", "");
-    SetStringByName("LoginId", login.loginId);
-    SetStringByName("UserId", login.userId);
-    SetStringByName("UserCode", login.userCode);
-    SetStringByName("OrgCode", login.orgCode);
     form = std::make_unique<TfrmQryDelUser>();
     form->SetFunCode("200204");
     form->resize(1024, 700);
@@ -99,14 +70,7 @@ struct Fixture {
     QApplication::processEvents();
     if (form->ClosedDuringShow()) throw std::runtime_error("the screen closed at its show");
   }
-  ~Fixture() {
-    form.reset();
-    unit.Done();
-    FreeConnection("127.0.0.1", tcp->Port(), kIcommClassId);
-    FreeConnection("127.0.0.1", tcp->Port(), kIGeneralClassId);
-    ClearSession();
-    tcp->Stop();
-  }
+  ~Fixture() { form.reset(); }
 
   // The screen's refresh up to the painted grid and the status line; the rows listed.
   std::size_t Refresh() {
@@ -119,8 +83,8 @@ struct Fixture {
 
   // staffwatch-cli searching the same rows, its table written to /dev/null.
   void Cli() {
-    const std::string server = "127.0.0.1:" + std::to_string(tcp->Port());
-    const char* argv[] = {SW_CLI_PROGRAM, "search", "2002",       "IsActive='0'", "--server", server.c_str(),
+    const std::string address = "127.0.0.1:" + std::to_string(server->Port());
+    const char* argv[] = {SW_CLI_PROGRAM, "search", "2002",       "IsActive='0'", "--server", address.c_str(),
                           "--user",       "admin",  "--password", "admin",        nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);

@@ -1,8 +1,7 @@
 #pragma once
-// A real application server for the module's tests: staffwatch-server's AppServer with the demo data on a
-// temporary SQLite file or a fresh PostgreSQL database (the test parameter: "sqlite" or "postgres"; skipped
-// when that backend is not available), serving on an ephemeral loopback port in this process, and a module
-// session logged in on it the way the host logs in.
+// A real application server for the module's tests and benchmarks: staffwatch-server's AppServer with the
+// demo data on a temporary SQLite file or a fresh PostgreSQL database, serving on an ephemeral loopback port
+// in this process, and a module session logged in on it the way the host logs in.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "sw/appserver/AppServer.h"
+#include "sw/appserver/Db.h"
 #include "sw/client/Login.h"
 #include "sw/core/MessageSink.h"
 #include "sw/data/sysBaseBL.h"
@@ -27,13 +27,15 @@
 
 namespace sw::apptest {
 
-class AppServerTest : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    const std::optional<std::string> url = appserver::test::FreshDatabaseUrl(GetParam());
-    if (!url) GTEST_SKIP() << GetParam() << " is not available here";
+// A real application server with the demo data on the database `url` (appserver::test::FreshDatabaseUrl),
+// serving on an ephemeral loopback port in this process, and the module's session logged in on it as admin
+// the way the host logs in. Tests and benchmarks share it; the session ends and the server stops with it.
+class InProcessServer {
+ public:
+  // `maxRows`: the rows of one search reply at most (0: no limit).
+  explicit InProcessServer(const std::string& url, std::size_t maxRows = 0) {
     appserver::AppServerOptions options;
-    options.database = *url;
+    options.database = url;
     options.demo = true;
     options.logFile = "";
     options.maxRows = maxRows;
@@ -51,8 +53,7 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
     unit_.Init();
     Login("admin", "admin");
   }
-  void TearDown() override {
-    if (!tcp_) return;
+  ~InProcessServer() {
     unit_.Done();
     FreeConnection("127.0.0.1", tcp_->Port(), kIcommClassId);
     FreeConnection("127.0.0.1", tcp_->Port(), kIGeneralClassId);
@@ -61,10 +62,12 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
     ClearSession();
     tcp_->Stop();
   }
+  InProcessServer(const InProcessServer&) = delete;
+  InProcessServer& operator=(const InProcessServer&) = delete;
 
   // Logs in as the host does (from `position`, which users limited to their positions need) and publishes
   // the session values of the user.
-  void Login(const std::string& user, const std::string& password, const std::string& position = "") {
+  static void Login(const std::string& user, const std::string& password, const std::string& position = "") {
     const client::LoginReply login = client::Login(*GetIcommIntf(), user, password, position);
     SetStringByName("LoginId", login.loginId);
     SetStringByName("UserId", login.userId);
@@ -74,13 +77,39 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
   }
 
   // Runs a statement on the server's database as the server itself (what client SQL may not do).
-  void ServerExecute(const std::string& sql) { server_->Pool().Acquire()->Execute(sql); }
+  appserver::DbResult Execute(const std::string& sql) { return server_->Pool().Acquire()->Execute(sql); }
   // Runs a script of several statements (a trigger with its function, say) as the server itself.
-  void ServerScript(const std::string& sql) { server_->Pool().Acquire()->ExecuteScript(sql); }
+  void Script(const std::string& sql) { server_->Pool().Acquire()->ExecuteScript(sql); }
+  int Port() const { return tcp_->Port(); }
+
+ private:
+  Dispatcher dispatcher_;
+  std::unique_ptr<appserver::AppServer> server_;
+  std::unique_ptr<TcpServer> tcp_;
+  ServerAccessUnit unit_;
+};
+
+// The fixture of the tests against an in-process server, once per backend (the test parameter: "sqlite" or
+// "postgres"; skipped when that backend is not available).
+class AppServerTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    const std::optional<std::string> url = appserver::test::FreshDatabaseUrl(GetParam());
+    if (!url) GTEST_SKIP() << GetParam() << " is not available here";
+    server_ = std::make_unique<InProcessServer>(*url, maxRows);
+  }
+  void TearDown() override { server_.reset(); }
+
+  static void Login(const std::string& user, const std::string& password, const std::string& position = "") {
+    InProcessServer::Login(user, password, position);
+  }
+
+  void ServerExecute(const std::string& sql) { server_->Execute(sql); }
+  void ServerScript(const std::string& sql) { server_->Script(sql); }
   // The first column of a query run as the server itself, as texts (what the database holds now).
   std::vector<std::string> ServerColumn(const std::string& sql) {
     std::vector<std::string> out;
-    for (const auto& row : server_->Pool().Acquire()->Execute(sql).rows) out.push_back(row.at(0).ToString());
+    for (const auto& row : server_->Execute(sql).rows) out.push_back(row.at(0).ToString());
     return out;
   }
   // The backend under test: "sqlite" or "postgres".
@@ -92,10 +121,7 @@ class AppServerTest : public ::testing::TestWithParam<std::string> {
   ScopedMessageSink scopedSink{sink};
 
  private:
-  Dispatcher dispatcher_;
-  std::unique_ptr<appserver::AppServer> server_;
-  std::unique_ptr<TcpServer> tcp_;
-  ServerAccessUnit unit_;
+  std::unique_ptr<InProcessServer> server_;
 };
 
 // The display texts of one column over all rows.

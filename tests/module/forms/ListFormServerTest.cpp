@@ -98,9 +98,11 @@ TEST_P(ListFormServerTest, SearchLineStaysAboveTheGeneratedPanel) {
       SCOPED_TRACE(item->Caption);
       EXPECT_GT(item->Control->geometry().top(), lineBottom);
     }
-    for (QLabel* label : box.findChildren<QLabel*>())
-      if (label->objectName() != "lbsearch")
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+      if (label->objectName() != "lbsearch") {
         EXPECT_GT(label->geometry().top(), lineBottom) << label->text().toStdString();
+      }
+    }
   };
   auto aac = Show<TfrmBaseAAC>(2002);
   check(*aac, *aac->GBwhere, *aac->Edtsearch);
