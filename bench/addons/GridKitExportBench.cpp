@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "BenchQtApp.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/grid/GridKitApi.h"
@@ -27,16 +28,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_gridkit";
-  static char* argv[] = {name, nullptr};
-  static bool env = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-  (void)env;
-  static QApplication app(argc, argv);
-  return app;
-}
 
 struct Fixture {
   sw::TApplication app;
@@ -70,7 +61,7 @@ struct Fixture {
 };
 
 Fixture& Data() {
-  App();
+  sw::bench::QtApp();
   static Fixture f;
   return f;
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchQtApp.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/grid/PrintDeskApi.h"
@@ -22,16 +23,6 @@
 namespace {
 
 constexpr int kRows = 2000;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_printdesk";
-  static char* argv[] = {name, nullptr};
-  static bool env = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-  (void)env;
-  static QApplication app(argc, argv);
-  return app;
-}
 
 double CpuSeconds() {
   timespec ts{};
@@ -48,7 +39,7 @@ struct Fixture {
           .string();
 
   Fixture() {
-    App();
+    sw::bench::QtApp();
     staff.AddFieldDef("Code", sw::TFieldType::ftString, 10);
     staff.AddFieldDef("Name", sw::TFieldType::ftString, 20);
     staff.AddFieldDef("Org", sw::TFieldType::ftString, 10);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "AppServerFixture.h"
+#include "BenchQtApp.h"
 #include "sw/core/Text.h"
 #include "sw/forms/UBaseA.h"
 #include "sw/grid/ReportManager.h"
@@ -28,16 +29,6 @@ using namespace sw;
 
 constexpr int kRows = 2000;
 constexpr const char* kFormat = "用户单据";  // the demo bill format: UserId, UserCode, UserName, PrnTimes
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_formprint";
-  static char* argv[] = {name, nullptr};
-  static bool env = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-  (void)env;
-  static QApplication app(argc, argv);
-  return app;
-}
 
 double CpuSeconds() {
   timespec ts{};
@@ -64,7 +55,7 @@ struct Fixture {
           .string();
 
   Fixture() {
-    App();
+    bench::QtApp();
     const auto url = appserver::test::FreshDatabaseUrl("sqlite");
     if (!url) throw std::runtime_error("no SQLite database");
     server = std::make_unique<apptest::InProcessServer>(*url);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "AppServerFixture.h"
+#include "BenchQtApp.h"
 #include "sw/hostvars/HostVars.h"
 #include "sw/screens/UQryDelUser.h"
 #include "sw/ui/DBGridEh.h"
@@ -31,16 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kAdded = 100000;  // inactive users added to the demo's two
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_screens";
-  static char* argv[] = {name, nullptr};
-  static bool env = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-  (void)env;
-  static QApplication app(argc, argv);
-  return app;
-}
-
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -50,7 +41,7 @@ struct Fixture {
   std::unique_ptr<TfrmQryDelUser> form;
 
   Fixture() {
-    App();
+    bench::QtApp();
     const auto url = appserver::test::FreshDatabaseUrl("sqlite");
     if (!url) throw std::runtime_error("no SQLite database");
     server = std::make_unique<apptest::InProcessServer>(*url);

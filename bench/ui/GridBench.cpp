@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchQtApp.h"
 #include "sw/core/Text.h"
 #include "sw/dataset/ClientDataSet.h"
 #include "sw/ui/DBDataSource.h"
@@ -22,16 +23,6 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kCols = 4;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_ui";
-  static char* argv[] = {name, nullptr};
-  static bool env = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-  (void)env;
-  static QApplication app(argc, argv);
-  return app;
-}
 
 std::string CodeOf(int i) {
   return "U" + sw::PadNumber(i, 6);
@@ -106,7 +97,7 @@ void PlainScreen(Data& d, QImage& img) {
 }
 
 void BM_GridOver100kRows_OneScreen(benchmark::State& state) {
-  App();
+  sw::bench::QtApp();
   Data& d = TheData();
   QImage img(1024, 768, QImage::Format_ARGB32);
   d.texts = 0;
@@ -116,7 +107,7 @@ void BM_GridOver100kRows_OneScreen(benchmark::State& state) {
 BENCHMARK(BM_GridOver100kRows_OneScreen)->Unit(benchmark::kMillisecond);
 
 void BM_PlainTableViewOver100kRows_OneScreen(benchmark::State& state) {
-  App();
+  sw::bench::QtApp();
   Data& d = TheData();
   QImage img(1024, 768, QImage::Format_ARGB32);
   for (auto _ : state) PlainScreen(d, img);
@@ -125,7 +116,7 @@ BENCHMARK(BM_PlainTableViewOver100kRows_OneScreen)->Unit(benchmark::kMillisecond
 
 // Both in one loop: "ratio" is the grid's time over the plain view's.
 void BM_GridVersusPlainRatio(benchmark::State& state) {
-  App();
+  sw::bench::QtApp();
   Data& d = TheData();
   QImage img(1024, 768, QImage::Format_ARGB32);
   using Clock = std::chrono::steady_clock;
