@@ -73,6 +73,8 @@ void RemoveCurrent(TfrmBaseAAC& form) {
   TSysMasterDetail& m = *form.MasterEntity();
   m.Delete();
   m.MergeChangeLog();
+  // The server holds one row less than it reported at the search; the status line counts it so.
+  if (m.RecordTotal > 0) --m.RecordTotal;
   form.SetActionStatus();
   form.ShowStatus();
 }

@@ -29,7 +29,8 @@ bool IsIdNumber(const std::string& id);
 // Sends the statements (separated by ";") enciphered in one call, run by the server in one transaction.
 // The status of the call; `lastChanged` receives the rows the last statement changed (-1 when unknown).
 std::int32_t Run(const std::string& statements, std::int64_t& lastChanged);
-// Takes the purged row out of the list; the change is merged at once so that no save sends it.
+// Takes the purged row out of the list; the change is merged at once so that no save sends it, and the
+// total the server reported goes down by the purged row.
 void RemoveCurrent(TfrmBaseAAC& form);
 
 }  // namespace purge

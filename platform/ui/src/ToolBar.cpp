@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 
 #include "FlowLayout.h"
 #include "sw/core/Text.h"
@@ -56,15 +57,27 @@ void TToolButton::Update() {
   // A button takes the action's hint, or its caption when the hint is empty.
   if (action_ != nullptr) setToolTip(action_->statusTip().isEmpty() ? action_->text() : action_->statusTip());
   const bool show = IsVisibleOnBar();
-  if (show == isHidden()) {
+  const int width = sizeHint().width();
+  if (show == isHidden() || width != width_) {
+    width_ = width;
     setVisible(show);
+    updateGeometry();
     bar_.Relayout();
   }
 }
 
 QSize TToolButton::sizeHint() const {
   if (IsSeparator()) return {bar_.SeparatorWidth(), bar_.ButtonHeight()};
-  return {bar_.ButtonWidth(), bar_.ButtonHeight()};
+  // A caption wider than the bar's buttons widens its own button (with a little room at both sides and the
+  // arrow of a drop-down button), so that no caption is cut.
+  int width = bar_.ButtonWidth();
+  if (bar_.ShowCaptions() && !text().isEmpty()) {
+    int needed = fontMetrics().horizontalAdvance(text()) + 8;
+    if (popupMode() == QToolButton::MenuButtonPopup)
+      needed += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+    width = std::max(width, needed);
+  }
+  return {width, bar_.ButtonHeight()};
 }
 
 void TToolButton::paintEvent(QPaintEvent* event) {
@@ -124,8 +137,11 @@ void TToolBar::SetButtonSize(int width, int height) {
 
 void TToolBar::SetShowCaptions(bool show) {
   showCaptions_ = show;
-  for (TToolButton* b : buttons_)
+  for (TToolButton* b : buttons_) {
     b->setToolButtonStyle(show ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    b->updateGeometry();
+  }
+  Relayout();
 }
 
 void TToolBar::SetImages(TImageList* images) {

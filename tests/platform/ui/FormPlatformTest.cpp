@@ -139,6 +139,30 @@ TEST_F(ToolBarTest, ButtonsFollowTheirActions) {
   EXPECT_EQ(close.toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
+// A caption wider than the bar's buttons widens its own button only, and the buttons after it move along;
+// without captions every button has the bar's width again.
+TEST_F(ToolBarTest, ALongCaptionWidensItsButton) {
+  TToolBar bar(nullptr, "tlbBase");
+  TAction purge(list, "actDelEmp", "Operate", "永久删除员工");
+  TToolButton& close = bar.AddButton("tbtnClose", actions[0].get());
+  TToolButton& wide = bar.AddButton("tbtnDelEmp", &purge);
+  TToolButton& after = bar.AddButton("tbtnRefresh", actions[4].get());
+  bar.resize(600, 40);
+  bar.show();
+  QCoreApplication::processEvents();
+  const int caption = wide.fontMetrics().horizontalAdvance(wide.text());
+  EXPECT_EQ(close.width(), 43);
+  EXPECT_GT(wide.width(), caption);
+  EXPECT_GE(after.x(), wide.geometry().right());
+  // A caption that grows later widens the button then.
+  actions[4]->setText(QString::fromUtf8("刷新全部查询结果"));
+  QCoreApplication::processEvents();
+  EXPECT_GT(after.width(), after.fontMetrics().horizontalAdvance(after.text()));
+  bar.SetShowCaptions(false);
+  QCoreApplication::processEvents();
+  for (TToolButton* b : bar.Buttons()) EXPECT_EQ(b->width(), 43) << FromQ(b->objectName());
+}
+
 // A shown separator goes when no shown button follows it before the next separator or the end.
 TEST_F(ToolBarTest, HideExtraSeparators) {
   struct Case {

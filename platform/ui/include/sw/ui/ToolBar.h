@@ -58,6 +58,7 @@ class SW_UI_EXPORT TToolButton : public QToolButton {
   TToolButtonStyle style_;
   TAction* action_ = nullptr;
   bool shown_ = true;
+  int width_ = 0;  // the width last laid out
 };
 
 class SW_UI_EXPORT TToolBar : public QToolBar {
