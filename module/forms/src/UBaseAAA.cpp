@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -147,21 +146,8 @@ void TfrmBaseAAA::FormShow() {
   if (!LinkWhere.empty()) actRefreshExecute();
 }
 
-namespace {
-
-// The hourglass while a search runs; restored on every way out.
-class TWaitCursor {
- public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-}  // namespace
-
 void TfrmBaseAAA::actRefreshExecute() {
-  const TWaitCursor wait;
+  const listform::TWaitCursor wait;
   std::string where;
   if (!listform::SearchWhere(*this, *Edtsearch, WhereIsSQL, where)) return;
   const listform::TRememberedKey key = listform::RememberKey(MasterEntity());

@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,10 +136,7 @@ void TfrmBaseAAC::FormShow() {
 
 void TfrmBaseAAC::actRefreshExecute() {
   {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-      ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    const listform::TWaitCursor wait;
     std::string where;
     if (!listform::SearchWhere(*this, *Edtsearch, WhereIsSQL, where)) return;
     const listform::TRememberedKey key = listform::RememberKey(MasterEntity());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,13 @@ std::string ComposeListWhere(const std::string& panelWhere, const std::string& f
 }
 
 namespace listform {
+
+TWaitCursor::TWaitCursor() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+TWaitCursor::~TWaitCursor() {
+  QGuiApplication::restoreOverrideCursor();
+}
 
 TSearchLine CreateSearchLine(QWidget& box) {
   TSearchLine line;

@@ -36,6 +36,15 @@ class TAutoSearchOff {
   bool saved_;
 };
 
+// The hourglass while a search runs, restored on every way out.
+class TWaitCursor {
+ public:
+  TWaitCursor();
+  ~TWaitCursor();
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 // The widgets of a condition line, children of `box`, laid out in a row.
 struct TSearchLine {
   QLabel* Label = nullptr;
