@@ -8,7 +8,6 @@
 #include "sw/core/Text.h"
 #include "sw/data/TranslateWhere.h"
 #include "sw/data/USysDict.h"
-#include "sw/forms/UBaseAA.h"
 
 namespace sw::clientkit {
 
@@ -167,7 +166,7 @@ class Explainer {
       throw Error("条件中 [" + caption + "] " + op->text + " 之后缺少值。");
     ++pos_;
     const std::string& value = v->text;
-    const int cls = TfrmBaseAA::TypeClass(prop->DataType);
+    const int cls = TypeClass(prop->DataType);
     if (op->text == "包含" || op->text == "不包含" || op->text == "开头是") {
       if (cls != tcText && cls != tcOther)
         throw Error("条件中 [" + caption + "] 不是文字，不能用 " + op->text + "。");
@@ -184,7 +183,7 @@ class Explainer {
                                const std::string& value) {
     if (prop.EditKind == ekEnum || (prop.EditKind == ekLookup3 && !prop.RefNameField.empty()))
       return QuotedStr(Trim(value));
-    if (TfrmBaseAA::TypeClass(prop.DataType) == tcDate) {
+    if (TypeClass(prop.DataType) == tcDate) {
       const bool valid = prop.DataType % 128 == 24 ? IsTime(Trim(value)) : IsDate(Trim(value));
       if (!valid) throw Error("条件中 [" + caption + "] 的值不是日期或时间：" + value);
     }
