@@ -29,7 +29,18 @@ bool EndsWord(char c) {
          c == '=';
 }
 
+// A control character other than a blank has no place in a condition, in a value neither: a zero byte ends
+// the statement early in the databases' C interfaces, and none of them can be seen in the dialog.
+void RefuseControlCharacters(std::string_view s) {
+  for (const char c : s) {
+    const auto code = static_cast<unsigned char>(c);
+    if ((code < 0x20 && !IsBlank(c)) || code == 0x7F)
+      throw Error("条件中有控制字符（代码 " + std::to_string(code) + "）。");
+  }
+}
+
 std::vector<Token> Tokenize(std::string_view s) {
+  RefuseControlCharacters(s);
   std::vector<Token> tokens;
   std::size_t i = 0;
   while (i < s.size()) {
