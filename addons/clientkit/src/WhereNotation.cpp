@@ -8,7 +8,6 @@
 #include "sw/core/Text.h"
 #include "sw/data/TranslateWhere.h"
 #include "sw/data/USysDict.h"
-#include "sw/forms/UBaseAA.h"
 
 namespace sw::clientkit {
 
@@ -30,7 +29,18 @@ bool EndsWord(char c) {
          c == '=';
 }
 
+// A control character other than a blank has no place in a condition, in a value neither: a zero byte ends
+// the statement early in the databases' C interfaces, and none of them can be seen in the dialog.
+void RefuseControlCharacters(std::string_view s) {
+  for (const char c : s) {
+    const auto code = static_cast<unsigned char>(c);
+    if ((code < 0x20 && !IsBlank(c)) || code == 0x7F)
+      throw Error("条件中有控制字符（代码 " + std::to_string(code) + "）。");
+  }
+}
+
 std::vector<Token> Tokenize(std::string_view s) {
+  RefuseControlCharacters(s);
   std::vector<Token> tokens;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -167,7 +177,7 @@ class Explainer {
       throw Error("条件中 [" + caption + "] " + op->text + " 之后缺少值。");
     ++pos_;
     const std::string& value = v->text;
-    const int cls = TfrmBaseAA::TypeClass(prop->DataType);
+    const int cls = TypeClass(prop->DataType);
     if (op->text == "包含" || op->text == "不包含" || op->text == "开头是") {
       if (cls != tcText && cls != tcOther)
         throw Error("条件中 [" + caption + "] 不是文字，不能用 " + op->text + "。");
@@ -184,7 +194,7 @@ class Explainer {
                                const std::string& value) {
     if (prop.EditKind == ekEnum || (prop.EditKind == ekLookup3 && !prop.RefNameField.empty()))
       return QuotedStr(Trim(value));
-    if (TfrmBaseAA::TypeClass(prop.DataType) == tcDate) {
+    if (TypeClass(prop.DataType) == tcDate) {
       const bool valid = prop.DataType % 128 == 24 ? IsTime(Trim(value)) : IsDate(Trim(value));
       if (!valid) throw Error("条件中 [" + caption + "] 的值不是日期或时间：" + value);
     }

@@ -10,8 +10,9 @@
 // sees them: the names of an enumeration, the codes of a look-up.
 //
 // The explanation checks every part against the class (the property exists, a number is a number, the
-// brackets pair up) and writes the condition with field names; the entity's translation then types each
-// value (enumeration names become codes) when it searches.
+// brackets pair up, no control character other than a blank stands anywhere) and writes the condition with
+// field names; the entity's translation then types each value (enumeration names become codes) when it
+// searches.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -5,6 +5,16 @@
 
 namespace sw {
 
+TTypeClass TypeClass(int dataType) {
+  const int code = dataType % 128;
+  if (code >= 11 && code <= 20) return tcNumber;
+  if (code == 21 || code == 23 || code == 24) return tcDate;
+  if (code >= 1 && code <= 10) return tcText;
+  if (code == 22) return tcBoolean;
+  if (code == 25) return tcImage;
+  return tcOther;
+}
+
 // ---- TSysClassDesc ----
 
 TSysClassDesc::TSysClassDesc(TSysClassEntity* owner, int language, std::int32_t classId) : owner_(owner) {

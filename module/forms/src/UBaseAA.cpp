@@ -108,16 +108,6 @@ void TfrmBaseAA::LoadCaptions() {
   TfrmBaseA::LoadCaptions();
 }
 
-int TfrmBaseAA::TypeClass(int dataType) {
-  const int code = dataType % 128;
-  if (code >= 11 && code <= 20) return tcNumber;
-  if (code == 21 || code == 23 || code == 24) return tcDate;
-  if (code >= 1 && code <= 10) return tcText;
-  if (code == 22) return tcBoolean;
-  if (code == 25) return tcImage;
-  return tcOther;
-}
-
 std::string TfrmBaseAA::CleanCaption(const std::string& text) {
   return ReplaceAll(text, "|", "");
 }

@@ -12,6 +12,8 @@
 namespace sw::clientkit {
 namespace {
 
+using namespace std::string_literals;
+
 class WhereNotationTest : public ::testing::Test {
  protected:
   WhereNotationTest() {
@@ -61,6 +63,7 @@ TEST_F(WhereNotationTest, ClausesBecomeConditionsOverFieldNames) {
       {"[打印次数]>='3'", "PrnTimes >= 3"},
       {"[打印次数] < -1.5", "PrnTimes < -1.5"},
       {"[用户编码] = 'O''Brien'", "UserCode = 'O''Brien'"},
+      {"[用户编码] = 'a\tb\r\nc'", "UserCode = 'a\tb\r\nc'"},
       {"[创建日期] <= '2024-05-01'", "CreateDate <= '2024-05-01'"},
       {"[登录时刻] > '08:30:00'", "LoginTime > '08:30:00'"},
       // The text operators.
@@ -109,7 +112,7 @@ TEST_F(WhereNotationTest, TheDialogsClausesExplainAsComposed) {
 // A damaged condition is refused with a message that names the faulty part; nothing of it reaches SQL.
 TEST_F(WhereNotationTest, DamagedConditionsNameTheirFault) {
   struct Case {
-    const char* notation;
+    std::string notation;
     const char* message;
   };
   const std::vector<Case> cases = {
@@ -137,6 +140,10 @@ TEST_F(WhereNotationTest, DamagedConditionsNameTheirFault) {
       {"[其它.用户编码] = 'a'", "条件中的属性 [其它.用户编码] 不属于 用户。"},
       {"有效用户", "条件中 有效用户 的位置应当是 [属性]。"},
       {"[合计] > 1", "条件中的属性 [合计] 没有字段，不能用于条件。"},
+      // Control characters, in a value too: a zero byte would cut the statement short in the database.
+      {"[用户编码] = 'a\0b'"s, "条件中有控制字符（代码 0）。"},
+      {"[打印次数] = 1\x01", "条件中有控制字符（代码 1）。"},
+      {"[用户编码] = 'a\x7f'", "条件中有控制字符（代码 127）。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notation);

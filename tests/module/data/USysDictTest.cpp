@@ -564,6 +564,21 @@ TEST(SysDict, DataTypeClasses) {
   }
 }
 
+// The class that chooses editors, condition controls and condition operators, for the codes of every class,
+// the edges of each range and codes with the high flag (taken modulo 128).
+TEST(SysDict, TypeClassesOfDataTypeCodes) {
+  struct Case {
+    int code;
+    TTypeClass cls;
+  };
+  const Case cases[] = {
+      {0, tcOther},  {1, tcText},     {10, tcText},  {11, tcNumber},  {16, tcNumber},   {20, tcNumber},
+      {21, tcDate},  {22, tcBoolean}, {23, tcDate},  {24, tcDate},    {25, tcImage},    {26, tcOther},
+      {27, tcOther}, {127, tcOther},  {129, tcText}, {139, tcNumber}, {150, tcBoolean}, {-11, tcOther},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TypeClass(c.code), c.cls) << c.code;
+}
+
 TEST(SysDict, DumpListsHeaderAndOneLinePerProperty) {
   TSysClassDesc d(nullptr, lt_PRC, 2006);
   d.Rec().ClassCaption = "员工";

@@ -31,6 +31,14 @@ class TField;           // a field of the entity's client data set, bound when t
 class TSysClassEntity;  // the entity data set that owns a description
 class TSysClassDesc;
 
+// The class of a property's data type that chooses its editor, its condition control and condition
+// operators, its grid footer and how its values are written in conditions.
+enum TTypeClass { tcNumber = 0, tcDate = 1, tcText = 2, tcBoolean = 3, tcImage = 4, tcOther = 5 };
+
+// The class of a DataType code taken modulo 128: 11-20 number, 21, 23 and 24 date or time, 1-10 text, 22
+// boolean, 25 image, anything else other (treated as text).
+SW_DATA_EXPORT TTypeClass TypeClass(int dataType);
+
 // One property (column) description: the record that travels on the stream and the run-time state of the
 // entity that owns the description.
 struct SW_DATA_EXPORT TSysPropDesc : TSysPropDescRec {

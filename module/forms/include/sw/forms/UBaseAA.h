@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "sw/data/USysDict.h"
 #include "sw/forms/UBaseA.h"
 #include "sw/queryform/Export.h"
 
@@ -95,9 +96,6 @@ struct TLayoutState {
   int Y = 10;
 };
 
-// Data type classes of a DataType code (taken modulo 128).
-enum TTypeClass { tcNumber = 0, tcDate = 1, tcText = 2, tcBoolean = 3, tcImage = 4, tcOther = 5 };
-
 // Range, decimals and display format of the number editor of a data type.
 struct TNumberEditRule {
   double MaxValue = 0;  // the range is -MaxValue..MaxValue; 0: none
@@ -146,7 +144,8 @@ class SW_QUERYFORM_EXPORT TfrmBaseAA : public TfrmBaseA {
   void BuildGridColumns(TSysClassEntity& entity, TDBGridEh& grid, bool colorFlag);
   // Fills `list` with the names of the saved conditions of the class (-1: the master class).
   void LoadSavedConditions(std::vector<std::string>& list, std::int32_t classId);
-  static int TypeClass(int dataType);
+  // The data type class of the data layer (sw::TypeClass, with the enumeration TTypeClass).
+  static int TypeClass(int dataType) { return sw::TypeClass(dataType); }
   static std::string CleanCaption(const std::string& text);
   // The look-up number of an edit-kind 2 or 4 property; raises sw::Error when the controlling property of an
   // edit-kind 4 property does not exist or the value property number does not fit (kLookupPropMissing).
