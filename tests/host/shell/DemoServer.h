@@ -1,6 +1,7 @@
 #pragma once
 // The demo server for the host tests: staffwatch-server --demo on a free loopback port with a fresh SQLite
-// file in a temporary directory, stopped (and the directory removed) when the object goes.
+// file in a temporary directory, stopped (and the directory removed) when the object goes; and the ways the
+// tests reach it: a login of the test program itself, staffwatch-host running a script, staffwatch-cli.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -9,10 +10,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "HostLogin.h"
+#include "RunCommand.h"
 #include "sw/core/Error.h"
 #include "sw/core/Text.h"
 #include "sw/hostvars/HostVars.h"
@@ -26,9 +29,9 @@ class DemoServer {
   DemoServer& operator=(const DemoServer&) = delete;
   ~DemoServer() { Stop(); }
 
-  // Starts the server; false when it is not built.
-  // `log` is the server's call log file ("none": no log).
-  bool Start(const std::string& name, const std::string& log = "none") {
+  // Starts the server; false when it is not built. `name` prefixes its temporary directory; with `callLog`
+  // the server writes its call log to CallLogFile().
+  bool Start(const std::string& name, bool callLog = false) {
     const std::string server = std::string(SW_BIN_DIR) + "/staffwatch-server";
     if (!std::filesystem::exists(server)) return false;
     dir_ = std::filesystem::temp_directory_path() / (name + "-" + IntToStr(getpid()));
@@ -36,6 +39,7 @@ class DemoServer {
     port_ = FreePort();
     const std::string db = "sqlite:" + (dir_ / "demo.db").string();
     const std::string listen = "127.0.0.1:" + IntToStr(port_);
+    const std::string log = callLog ? CallLogFile().string() : "none";
     pid_ = fork();
     if (pid_ == 0) {
       execl(server.c_str(), server.c_str(), "--db", db.c_str(), "--listen", listen.c_str(), "--demo", "--log",
@@ -57,6 +61,8 @@ class DemoServer {
 
   int Port() const { return port_; }
   const std::filesystem::path& Dir() const { return dir_; }
+  // The server's call log (written only when started with it); removed with the directory.
+  std::filesystem::path CallLogFile() const { return dir_ / "calls.log"; }
 
   // Names the server in the session.
   void PublishAddress() const {
@@ -95,5 +101,65 @@ class DemoServer {
   int port_ = 0;
   pid_t pid_ = -1;
 };
+
+// Who logs in, as the host's session or a session file states it.
+struct LoginSettings {
+  std::string user = "admin";
+  std::string password = "admin";
+  std::string loginPosition;  // not stated when empty
+  std::string dutyCode;       // not stated when empty
+};
+
+// Logs the test program in on the server as the host does: a fresh session with the server's address and the
+// user, retried while the server is still starting. The login id.
+inline std::string LogIn(const DemoServer& server, const LoginSettings& login) {
+  ClearSession();
+  server.PublishAddress();
+  SetStringByName("UserCode", login.user);
+  SetStringByName("Password", login.password);
+  if (!login.loginPosition.empty()) SetStringByName("LoginPosition", login.loginPosition);
+  if (!login.dutyCode.empty()) SetStringByName("DutyCode", login.dutyCode);
+  return DemoServer::LoginWhenUp();
+}
+
+// Drops the login's connection and empties the session.
+inline void LogOut() {
+  SetIcomm(nullptr);
+  ClearSession();
+}
+
+// What staffwatch-host runs.
+struct HostRun {
+  std::string script;  // the script file
+  std::string module;  // the module loaded instead of libstaffwatch.so (when not empty)
+  std::string shots;   // the folder of the script's screenshots (when not empty)
+};
+
+// Writes the session file <user>.ini for the server into `dir` and runs staffwatch-host headless on it: what
+// the host printed (stdout and stderr) and its exit code.
+inline CommandResult RunHostScript(const DemoServer& server, const std::filesystem::path& dir,
+                                   const LoginSettings& login, const HostRun& run) {
+  const std::string session = (dir / (login.user + ".ini")).string();
+  {
+    std::ofstream file(session);
+    file << "AppServerIp=127.0.0.1\nAppServerPort=" << server.Port() << "\nUserCode=" << login.user
+         << "\nPassword=" << login.password << "\n";
+    if (!login.loginPosition.empty()) file << "LoginPosition=" << login.loginPosition << "\n";
+    if (!login.dutyCode.empty()) file << "DutyCode=" << login.dutyCode << "\n";
+  }
+  std::string command =
+      "QT_QPA_PLATFORM=offscreen " + std::string(SW_BIN_DIR) + "/staffwatch-host --session " + session;
+  if (!run.module.empty()) command += " --module " + run.module;
+  command += " --script " + run.script;
+  if (!run.shots.empty()) command += " --shots " + run.shots;
+  return RunCommandResult(command + " 2>&1");
+}
+
+// Runs staffwatch-cli as admin against the server: what it printed (stdout and stderr).
+inline std::string RunCli(const DemoServer& server, const std::string& args) {
+  return RunCommandResult(std::string(SW_BIN_DIR) + "/staffwatch-cli " + args + " --server 127.0.0.1:" +
+                          IntToStr(server.Port()) + " --user admin --password admin 2>&1")
+      .output;
+}
 
 }  // namespace sw::test

@@ -3,75 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
-#include <memory>
-#include <sstream>
+#include <QString>
+#include <string>
 
-#include "DemoServer.h"
-#include "HostWindow.h"
-#include "ModuleLibrary.h"
-#include "QtTestApp.h"
-#include "ScriptRunner.h"
-#include "sw/hostvars/HostVars.h"
-#include "sw/ui/Application.h"
+#include "HostWindowSuite.h"
 
 namespace sw::host {
 namespace {
 
-class ListFormScriptTest : public ::testing::Test {
+class ListFormScriptTest : public test::HostWindowSuite {
  protected:
+  // Admin with a duty that sees the organisations below the user's own (the demo users other than admin are
+  // there).
+  ListFormScriptTest()
+      : HostWindowSuite({.user = "admin", .password = "admin", .loginPosition = "", .dutyCode = "1001"}) {}
   static void SetUpTestSuite() {
-    test::QtApp();
-    server = new test::DemoServer;
-    if (!server->Start("sw-listform")) return;
-    module = new ModuleLibrary(std::string(SW_LIB_DIR) + "/libswlistfixture.so");
-  }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-    delete server;
-    server = nullptr;
+    StartSuite("sw-listform", std::string(SW_LIB_DIR) + "/libswlistfixture.so");
   }
   void SetUp() override {
-    if (module == nullptr) GTEST_SKIP() << "staffwatch-server is not built";
-    ClearSession();
-    server->PublishAddress();
-    SetStringByName("UserCode", "admin");
-    SetStringByName("Password", "admin");
-    // A duty that sees the organisations below the user's own (the demo users other than admin are there).
-    SetStringByName("DutyCode", "1001");
-    test::DemoServer::LoginWhenUp();
-    window = std::make_unique<HostWindow>(app, module);
-    window->PublishMainHandle();
-    ASSERT_TRUE(dir.isValid());
+    HostWindowSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Exports go to the working directory, as they do for a user.
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
   }
   void TearDown() override {
-    QDir::setCurrent(previousDir);
-    window.reset();
-    for (QWidget* f : app.Forms()) delete f;
-    SetIcomm(nullptr);
-    ClearSession();
-  }
-  int Run(const std::string& script) {
-    out.str("");
-    ScriptRunner runner(*window, out);
-    std::istringstream in(script);
-    return runner.Run(in);
+    if (!previousDir.isEmpty()) QDir::setCurrent(previousDir);
+    HostWindowSuite::TearDown();
   }
 
-  static test::DemoServer* server;
-  static ModuleLibrary* module;
-  TApplication app;
-  std::unique_ptr<HostWindow> window;
-  std::ostringstream out;
-  QTemporaryDir dir;
   QString previousDir;
 };
-test::DemoServer* ListFormScriptTest::server = nullptr;
-ModuleLibrary* ListFormScriptTest::module = nullptr;
 
 TEST_F(ListFormScriptTest, ReadOnlyListSearchesExportsAndClosesOnce) {
   const std::string script =

@@ -24,8 +24,7 @@ class LoginTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.Stop();
-    SetIcomm(nullptr);
-    ClearSession();
+    test::LogOut();
   }
   std::string LoginWhenUp() { return test::DemoServer::LoginWhenUp(); }
 

@@ -3,18 +3,12 @@
 // fails; a failure names its line and step.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <cstdio>
+#include <QWidget>
 #include <fstream>
-#include <memory>
 #include <sstream>
+#include <string>
 
-#include "DemoServer.h"
-#include "HostWindow.h"
-#include "ModuleLibrary.h"
-#include "QtTestApp.h"
-#include "ScriptRunner.h"
-#include "sw/hostvars/HostVars.h"
+#include "HostWindowSuite.h"
 #include "sw/ui/Application.h"
 
 namespace sw::host {
@@ -23,54 +17,10 @@ namespace {
 const std::string kFixture = std::string(SW_LIB_DIR) + "/libswscriptfixture.so";
 const std::string kOpen = "open CreatefrmScriptFixture 200201 7\n";
 
-class ScriptStepsTest : public ::testing::Test {
+class ScriptStepsTest : public test::HostWindowSuite {
  protected:
-  static void SetUpTestSuite() {
-    test::QtApp();
-    server = new test::DemoServer;
-    if (!server->Start("sw-script")) return;
-    module = new ModuleLibrary(kFixture);
-  }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    if (module == nullptr) GTEST_SKIP() << "staffwatch-server is not built";
-    ClearSession();
-    server->PublishAddress();
-    SetStringByName("UserCode", "admin");
-    SetStringByName("Password", "admin");
-    test::DemoServer::LoginWhenUp();
-    window = std::make_unique<HostWindow>(app, module);
-    window->PublishMainHandle();
-    ASSERT_TRUE(dir.isValid());
-  }
-  void TearDown() override {
-    window.reset();
-    for (QWidget* f : app.Forms()) delete f;
-    SetIcomm(nullptr);
-    ClearSession();
-  }
-  int Run(const std::string& script) {
-    out.str("");
-    ScriptRunner runner(*window, out);
-    std::istringstream in(script);
-    return runner.Run(in);
-  }
-  std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
-
-  static test::DemoServer* server;
-  static ModuleLibrary* module;
-  TApplication app;
-  std::unique_ptr<HostWindow> window;
-  std::ostringstream out;
-  QTemporaryDir dir;
+  static void SetUpTestSuite() { StartSuite("sw-script", kFixture); }
 };
-test::DemoServer* ScriptStepsTest::server = nullptr;
-ModuleLibrary* ScriptStepsTest::module = nullptr;
 
 TEST_F(ScriptStepsTest, NewStepsPassOnTheDemoServersData) {
   const std::string file = Path("users.txt");
@@ -186,7 +136,6 @@ TEST_F(ScriptStepsTest, ScriptEndingInsideAModalFormFails) {
 
 // The host program itself: its login publishes the user, so the form's rights follow the user who logged in.
 TEST_F(ScriptStepsTest, LiveHostRunEnablesWhatTheLoggedInUsersRightsAllow) {
-  const std::string host = std::string(SW_BIN_DIR) + "/staffwatch-host";
   std::ofstream(Path("rights.txt")) << kOpen << "expect enabled actInsert\nexpect enabled actDelete\n";
   struct Case {
     const char* user;
@@ -200,20 +149,12 @@ TEST_F(ScriptStepsTest, LiveHostRunEnablesWhatTheLoggedInUsersRightsAllow) {
        "step 2: expect enabled actInsert ... FAILED: actInsert is disabled, expected enabled"},
   };
   for (const Case& c : cases) {
-    const std::string session = Path(std::string(c.user) + ".ini");
-    std::ofstream(session) << "AppServerIp=127.0.0.1\nAppServerPort=" << server->Port()
-                           << "\nUserCode=" << c.user << "\nPassword=" << c.password << "\n";
-    const std::string command = "QT_QPA_PLATFORM=offscreen " + host + " --session " + session + " --module " +
-                                kFixture + " --script " + Path("rights.txt") + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buf[512];
-    while (fgets(buf, sizeof buf, pipe) != nullptr) text += buf;
-    const int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << text;
-    EXPECT_NE(text.find("logged in, login id"), std::string::npos) << text;
-    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    const test::CommandResult run =
+        RunHost({.user = c.user, .password = c.password, .loginPosition = "", .dutyCode = ""},
+                {.script = Path("rights.txt"), .module = kFixture, .shots = ""});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find("logged in, login id"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
   }
 }
 

@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <sstream>
 
-#include "DemoServer.h"
 #include "HostWindow.h"
+#include "HostWindowSuite.h"
 #include "ModuleLibrary.h"
 #include "QtTestApp.h"
 #include "ScriptRunner.h"
 #include "sw/core/Error.h"
-#include "sw/hostvars/HostVars.h"
 #include "sw/ui/Application.h"
 #include "sw/ui/ModalHook.h"
 
@@ -22,50 +19,10 @@ namespace {
 
 // The real module, loaded with dlopen() as the host loads it, logged in as admin on the demo server: the
 // screens stay open only for a user who may use their functions.
-class ShellTest : public ::testing::Test {
+class ShellTest : public test::HostWindowSuite {
  protected:
-  static void SetUpTestSuite() {
-    test::QtApp();
-    server = new test::DemoServer;
-    if (!server->Start("sw-shell")) return;
-    module = new ModuleLibrary(std::string(SW_LIB_DIR) + "/libstaffwatch.so");
-  }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    if (module == nullptr) GTEST_SKIP() << "staffwatch-server is not built";
-    ClearSession();
-    server->PublishAddress();
-    SetStringByName("UserCode", "admin");
-    SetStringByName("Password", "admin");
-    test::DemoServer::LoginWhenUp();
-    window = std::make_unique<HostWindow>(app, module);
-    window->PublishMainHandle();
-  }
-  void TearDown() override {
-    window.reset();
-    for (QWidget* f : app.Forms()) delete f;
-    SetIcomm(nullptr);
-    ClearSession();
-  }
-  int Run(const std::string& script, const std::string& shots = {}) {
-    ScriptRunner runner(*window, out, shots);
-    std::istringstream in(script);
-    return runner.Run(in);
-  }
-
-  static test::DemoServer* server;
-  static ModuleLibrary* module;
-  TApplication app;
-  std::unique_ptr<HostWindow> window;
-  std::ostringstream out;
+  static void SetUpTestSuite() { StartSuite("sw-shell", std::string(SW_LIB_DIR) + "/libstaffwatch.so"); }
 };
-test::DemoServer* ShellTest::server = nullptr;
-ModuleLibrary* ShellTest::module = nullptr;
 
 TEST_F(ShellTest, ScriptOpensTwoScreensAndSeesTheFirstCloseNotified) {
   const std::string script =
