@@ -199,7 +199,8 @@ class Explainer {
       if (!valid) throw Error("条件中 [" + caption + "] 的值不是日期或时间：" + value);
     }
     try {
-      return Literal(prop.DataType, value);
+      // Trimmed: a number is written bare, and the line breaks around it in a quoted value are no part of it.
+      return Literal(prop.DataType, Trim(value));
     } catch (const Error&) {
       throw Error("条件中 [" + caption + "] 的值必须是数字：" + value);
     }

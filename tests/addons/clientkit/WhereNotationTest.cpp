@@ -62,6 +62,7 @@ TEST_F(WhereNotationTest, ClausesBecomeConditionsOverFieldNames) {
       {"[打印次数] >= 3", "PrnTimes >= 3"},
       {"[打印次数]>='3'", "PrnTimes >= 3"},
       {"[打印次数] < -1.5", "PrnTimes < -1.5"},
+      {"[打印次数]>='\n\n2E5 '", "PrnTimes >= 2E5"},
       {"[用户编码] = 'O''Brien'", "UserCode = 'O''Brien'"},
       {"[用户编码] = 'a\tb\r\nc'", "UserCode = 'a\tb\r\nc'"},
       {"[创建日期] <= '2024-05-01'", "CreateDate <= '2024-05-01'"},
