@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <vector>
@@ -218,14 +219,16 @@ void TfrmBase::showEvent(QShowEvent* event) {
 int TfrmBase::ShowModal() {
   modal_ = true;
   setProperty("ModalResult", 0);
+  // A form that closes with deletion is freed inside the modal loop; it is not touched after that.
+  const QPointer<TfrmBase> alive(this);
   int result = 0;
   try {
     result = ui::RunModal(*this);
   } catch (...) {
-    modal_ = false;
+    if (alive) modal_ = false;
     throw;
   }
-  modal_ = false;
+  if (alive) modal_ = false;
   return result;
 }
 

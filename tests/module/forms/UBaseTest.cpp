@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <string>
 #include <vector>
@@ -278,6 +279,21 @@ TEST_F(UBaseTest, ModalFormSendsNoActivationMessage) {
   EXPECT_FALSE(form.IsModal());
   form.FormActivate();
   EXPECT_EQ(received, 1);
+}
+
+// A form freed while it runs modally (closed with deletion, as a screen that owns itself) is not touched
+// after its modal loop; the sanitizer build reports any such touch.
+TEST_F(UBaseTest, AFormFreedDuringItsModalRunIsLeftAlone) {
+  auto* form = new TfrmBase;  // freed by the modal run below
+  const QPointer<TfrmBase> alive(form);
+  ui::ScriptedModalDriver driver;
+  driver.Push([](QWidget& w) {
+    w.deleteLater();
+    QApplication::sendPostedEvents(&w, QEvent::DeferredDelete);
+    return 1;
+  });
+  EXPECT_EQ(form->ShowModal(), 1);
+  EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(UBaseTest, HostSetsValuesThroughPropertiesAndEntryPoints) {
