@@ -8,7 +8,7 @@ class LibraryHandle {
  public:
   LibraryHandle() = default;
   // Loads the file; Loaded() tells whether that worked. A name without "/" is looked for the way the
-  // loader does: next to the module (its run path) and on the library path.
+  // loader does (the library path and this library's run path), then next to this library.
   explicit LibraryHandle(const std::string& file);
   ~LibraryHandle() { Unload(); }
   LibraryHandle(LibraryHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
