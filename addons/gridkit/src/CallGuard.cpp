@@ -9,7 +9,13 @@ namespace sw::gridkit {
 
 namespace {
 
-thread_local std::string lastError;
+// The add-on's functions open dialogs and work on widgets, so they are called on the GUI thread only; like
+// the saved application object, the last error is one per process. (A thread-local here would give the add-on
+// a TLS block, which the sanitizer runtime mis-tracks once the wrappers unload the add-on.)
+std::string& LastErrorText() {
+  static std::string text;
+  return text;
+}
 
 struct SavedApplication {
   bool saved = false;
@@ -23,6 +29,7 @@ SavedApplication& Saved() {
 }  // namespace
 
 int Guarded(const std::function<void()>& body) {
+  std::string& lastError = LastErrorText();
   lastError.clear();
   try {
     body();
@@ -53,7 +60,7 @@ void RestoreApplication() {
 }
 
 const std::string& LastError() {
-  return lastError;
+  return LastErrorText();
 }
 
 }  // namespace sw::gridkit

@@ -22,7 +22,7 @@ int GuardedWithApplication(TApplication* app, const std::function<void()>& body)
 // Puts back the application object that GuardedWithApplication replaced (once; later calls do nothing).
 void RestoreApplication();
 
-// Text of the last failure on this thread ("" after a call that succeeded).
+// Text of the last failure ("" after a call that succeeded).
 const std::string& LastError();
 
 }  // namespace sw::gridkit
